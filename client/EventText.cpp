@@ -41,13 +41,18 @@ bool TakeField(std::string& rest, std::string& field)
 }
 } // namespace
 
-bool ParseEvent(const std::string& text, EventFields& out)
+bool ParseEvent(const std::string& text, EventFields& out, DetailMark mark)
 {
     std::string rest = text, id, time, severity;
-    if (!TakeField(rest, id) || !TakeField(rest, time) || !TakeField(rest, severity) ||
-        !TakeField(rest, out.title) || !ToNumber(id, out.id) || !ToNumber(time, out.time) ||
-        !ToNumber(severity, out.severity))
+    if (!TakeField(rest, id) || !TakeField(rest, time) || !TakeField(rest, severity) || !ToNumber(id, out.id) ||
+        !ToNumber(time, out.time) || !ToNumber(severity, out.severity))
         return false;
+    if (!TakeField(rest, out.title))
+    {
+        if (mark == kDetailMarked)
+            return false;
+        out.title.swap(rest);
+    }
     out.detail = rest;
     return true;
 }

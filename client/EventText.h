@@ -25,8 +25,17 @@ struct EventFields
     std::string title;
     std::string detail;
 };
+// Whether a text must have an "@" after its title. Tellers of events want
+// it, so that any other text is shown as it came; halsend's cursor counts
+// every record the log hands out, and a record with an empty detail may
+// come without it.
+enum DetailMark
+{
+    kDetailMarked,
+    kDetailOptional,
+};
 // False for a text of another form.
-bool ParseEvent(const std::string& text, EventFields& out);
+bool ParseEvent(const std::string& text, EventFields& out, DetailMark mark = kDetailMarked);
 
 // "id@time@severity@title@detail" as "2026-12-10 12:00:00 Error 256
 // Drv. Fail: disk 1" in local time; a text of another form comes back as

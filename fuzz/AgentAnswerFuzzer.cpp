@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const halsen::Entry& e : *tree.Find("\\"))
         tree.Type(halsend::ChildPath("\\", e.name));
     halsend::EventCursor cursor;
-    std::vector<halsend::EventRecord> fresh;
+    std::vector<halsen::EventFields> fresh;
     for (int round = 0; round < 2; ++round)
     {
         const unsigned long before = cursor.Position();

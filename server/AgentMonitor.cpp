@@ -189,9 +189,9 @@ void AgentMonitor::OnEvents(const std::string& folder, const std::vector<halsen:
             m_eventFolders.erase(folder);
         return;
     }
-    std::vector<EventRecord> fresh;
+    std::vector<halsen::EventFields> fresh;
     const EventCursor::Outcome outcome = m_cursors[folder].Take(answers.back().lines, fresh);
-    for (const EventRecord& r : fresh)
+    for (const halsen::EventFields& r : fresh)
         Count(folder, r);
     if (outcome == EventCursor::kRestart)
         Say("the event log of " + folder + " was made anew; reading it from its start");
@@ -199,7 +199,7 @@ void AgentMonitor::OnEvents(const std::string& folder, const std::vector<halsen:
         ReadEvents(folder);
 }
 
-void AgentMonitor::Count(const std::string& folder, const EventRecord& record)
+void AgentMonitor::Count(const std::string& folder, const halsen::EventFields& record)
 {
     ++m_eventCounts[{record.id, record.severity}];
     if (record.id == 0 && record.title == "Email Error")

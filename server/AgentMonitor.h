@@ -34,7 +34,7 @@ struct AgentSettings
 struct SeenEvent
 {
     std::string folder;
-    EventRecord record;
+    halsen::EventFields record;
 };
 
 class AgentMonitor : private AgentChannel::Listener
@@ -106,7 +106,7 @@ private:
     void WalkStep();
     void ReadEvents(const std::string& folder);
     void OnEvents(const std::string& folder, const std::vector<halsen::Answer>& answers, bool complete);
-    void Count(const std::string& folder, const EventRecord& record);
+    void Count(const std::string& folder, const halsen::EventFields& record);
     void PollEventLogs(Clock::time_point now);
     void Drop(const std::string& reason, Clock::time_point now);
     void Say(const std::string& text) const;

@@ -32,7 +32,7 @@ nlohmann::json ErrorView(const std::string& text, int code)
     return e;
 }
 
-nlohmann::json EventView(const EventRecord& r)
+nlohmann::json EventView(const halsen::EventFields& r)
 {
     return {{"id", r.id},         {"time", r.time},   {"severity", r.severity}, {"severityText", SeverityText(r.severity)},
             {"title", r.title}, {"detail", r.detail}};
@@ -93,8 +93,8 @@ nlohmann::json EventsView(const std::vector<std::string>& lines)
     nlohmann::json events = nlohmann::json::array();
     for (const std::string& text : answer.events)
     {
-        EventRecord r;
-        if (ParseEventText(text, r))
+        halsen::EventFields r;
+        if (halsen::ParseEvent(text, r, halsen::kDetailOptional))
             events.push_back(EventView(r));
     }
     nlohmann::json next = nullptr;

@@ -16,7 +16,7 @@ namespace halsend
 nlohmann::json AgentSummary(const AgentMonitor& agent);
 // The folder at path and every folder below it; null when not known.
 nlohmann::json TreeView(const AgentMonitor& agent, const std::string& path);
-nlohmann::json EventView(const EventRecord& record);
+nlohmann::json EventView(const halsen::EventFields& record);
 // The events of a ReadEvent answer and the cursor to go on from.
 nlohmann::json EventsView(const std::vector<std::string>& lines);
 // {"error": text} and, when the agent gave one, its code.

@@ -15,40 +15,9 @@ const char kCursorLine[] = "ReadEvent@255@256@";
 const unsigned long kFirstRecord = 36;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; }
-
-bool ReadNumber(const std::string& text, size_t& at, long& out)
-{
-    const char* start = text.c_str() + at;
-    char* end = nullptr;
-    out = strtol(start, &end, 10);
-    if (end == start)
-        return false;
-    at += static_cast<size_t>(end - start);
-    return true;
-}
-
-bool Skip(const std::string& text, size_t& at)
-{
-    if (at >= text.size() || text[at] != '@')
-        return false;
-    ++at;
-    return true;
-}
 } // namespace
 
-bool ParseEventText(const std::string& text, EventRecord& out)
-{
-    size_t at = 0;
-    if (!ReadNumber(text, at, out.id) || !Skip(text, at) || !ReadNumber(text, at, out.time) || !Skip(text, at) ||
-        !ReadNumber(text, at, out.severity) || !Skip(text, at))
-        return false;
-    const size_t title = text.find('@', at);
-    out.title = text.substr(at, title == std::string::npos ? std::string::npos : title - at);
-    out.detail = title == std::string::npos ? "" : text.substr(title + 1);
-    return true;
-}
-
-unsigned long RecordSize(const EventRecord& record)
+unsigned long RecordSize(const halsen::EventFields& record)
 {
     return 28 + record.title.size() + record.detail.size();
 }
@@ -82,7 +51,7 @@ std::string EventCursor::Arguments(int batch) const
     return std::to_string(m_position) + "@-" + std::to_string(batch) + "@" + std::to_string(m_magic);
 }
 
-EventCursor::Outcome EventCursor::Take(const std::vector<std::string>& lines, std::vector<EventRecord>& fresh)
+EventCursor::Outcome EventCursor::Take(const std::vector<std::string>& lines, std::vector<halsen::EventFields>& fresh)
 {
     const ReadEventLines answer = SplitReadEvent(lines);
     if (!answer.cursor)
@@ -96,8 +65,8 @@ EventCursor::Outcome EventCursor::Take(const std::vector<std::string>& lines, st
     unsigned long last = m_position;
     for (const std::string& text : answer.events)
     {
-        EventRecord record;
-        if (!ParseEventText(text, record))
+        halsen::EventFields record;
+        if (!halsen::ParseEvent(text, record, halsen::kDetailOptional))
             continue;
         last = next;
         m_lastSize = RecordSize(record);

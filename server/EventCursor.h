@@ -8,24 +8,15 @@
 // then worked out from the sizes of the records read, which the log's
 // layout fixes.
 
+#include "EventText.h"
+
 #include <string>
 #include <vector>
 
 namespace halsend
 {
-struct EventRecord
-{
-    long id = 0;
-    long time = 0;
-    long severity = 0;
-    std::string title;
-    std::string detail;
-};
-
-// "id@time@severity@title@detail"; false when the numbers are missing.
-bool ParseEventText(const std::string& text, EventRecord& out);
 // Bytes the record takes in the log: seven words and the two texts.
-unsigned long RecordSize(const EventRecord& record);
+unsigned long RecordSize(const halsen::EventFields& record);
 // "Error", "Warning", "Information" or "Unknown".
 const char* SeverityText(long severity);
 
@@ -47,7 +38,7 @@ public:
     std::string Arguments(int batch) const;
     // Takes the data lines that answered the read; the new events go to
     // `fresh`, oldest first.
-    Outcome Take(const std::vector<std::string>& lines, std::vector<EventRecord>& fresh);
+    Outcome Take(const std::vector<std::string>& lines, std::vector<halsen::EventFields>& fresh);
 
     unsigned long Position() const { return m_position; }
     unsigned long Magic() const { return m_magic; }

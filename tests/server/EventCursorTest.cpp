@@ -5,7 +5,6 @@
 namespace
 {
 using halsend::EventCursor;
-using halsend::EventRecord;
 
 std::string Event(int id, const std::string& title, const std::string& detail)
 {
@@ -19,16 +18,29 @@ std::string CursorLine(unsigned long position, unsigned long magic)
 
 TEST(EventText, SplitsFieldsAndKeepsAtSignsInTheDetail)
 {
-    EventRecord r;
-    ASSERT_TRUE(halsend::ParseEventText("512@1700000000@2@Drv. Fail@disk 2@ch1", r));
+    halsen::EventFields r;
+    ASSERT_TRUE(halsen::ParseEvent("512@1700000000@2@Drv. Fail@disk 2@ch1", r, halsen::kDetailOptional));
     EXPECT_EQ(r.id, 512);
     EXPECT_EQ(r.time, 1700000000);
     EXPECT_EQ(r.severity, 2);
     EXPECT_EQ(r.title, "Drv. Fail");
     EXPECT_EQ(r.detail, "disk 2@ch1");
     EXPECT_EQ(halsend::RecordSize(r), 28u + 9 + 10);
-    EXPECT_FALSE(halsend::ParseEventText("x@1@2@t@d", r));
-    EXPECT_FALSE(halsend::ParseEventText("1@2", r));
+    EXPECT_FALSE(halsen::ParseEvent("x@1@2@t@d", r, halsen::kDetailOptional));
+    EXPECT_FALSE(halsen::ParseEvent("1@2", r, halsen::kDetailOptional));
+}
+
+// A record whose detail is empty may come without the "@" after its title:
+// halsend takes it, or its cursor would fall behind the records it skipped,
+// while a teller of events shows such a text as it came.
+TEST(EventText, ATitleWithoutDetailIsTakenOnlyWhereAskedFor)
+{
+    halsen::EventFields r;
+    ASSERT_TRUE(halsen::ParseEvent("256@1000@1@Events Lost", r, halsen::kDetailOptional));
+    EXPECT_EQ(r.title, "Events Lost");
+    EXPECT_EQ(r.detail, "");
+    EXPECT_EQ(halsend::RecordSize(r), 28u + 11);
+    EXPECT_FALSE(halsen::ParseEvent("256@1000@1@Events Lost", r));
 }
 
 TEST(EventCursor, FirstReadStartsAtTheOldestAndAsksForwardInBatches)
@@ -42,7 +54,7 @@ TEST(EventCursor, FirstReadStartsAtTheOldestAndAsksForwardInBatches)
 TEST(EventCursor, WorksOutThePositionWhenTheReadReachedTheEnd)
 {
     EventCursor cursor;
-    std::vector<EventRecord> fresh;
+    std::vector<halsen::EventFields> fresh;
     const std::string a = Event(512, "Drv. Fail", "x"), b = Event(523, "Rebuild Complete", "yy");
     EXPECT_EQ(cursor.Take({a, b, CursorLine(0, 77)}, fresh), EventCursor::kTaken);
     ASSERT_EQ(fresh.size(), 2u);
@@ -62,7 +74,7 @@ TEST(EventCursor, WorksOutThePositionWhenTheReadReachedTheEnd)
 TEST(EventCursor, TakesTheAgentsPositionWhenItGivesOne)
 {
     EventCursor cursor;
-    std::vector<EventRecord> fresh;
+    std::vector<halsen::EventFields> fresh;
     cursor.Take({Event(512, "a", "b"), Event(513, "c", "d"), CursorLine(66, 9)}, fresh);
     EXPECT_EQ(cursor.Position(), 66u);
     EXPECT_EQ(cursor.Arguments(2), "66@-2@9");
@@ -71,7 +83,7 @@ TEST(EventCursor, TakesTheAgentsPositionWhenItGivesOne)
 TEST(EventCursor, TellsANewLogAndAMissingOne)
 {
     EventCursor cursor;
-    std::vector<EventRecord> fresh;
+    std::vector<halsen::EventFields> fresh;
     EXPECT_EQ(cursor.Take({}, fresh), EventCursor::kNoLog);
     cursor.Take({Event(512, "a", "b"), CursorLine(0, 9)}, fresh);
     EXPECT_EQ(cursor.Take({"800@Functional@ReadEvent@36@-200@9"}, fresh), EventCursor::kRestart);
