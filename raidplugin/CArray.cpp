@@ -201,8 +201,15 @@ bool CArray::Reread()
 
 // A server's refresh counts the members anew too: the driver API tells a
 // configuration change only once, so when another refresh read the tables
-// first, no tick would ever bring the members in step.
-void CArray::OnRefresh() { Reread(); }
+// first, no tick would ever bring the members in step. For the same reason
+// a status that the refresh finds changed is told to every server here:
+// the adapter's next tick no longer sees it.
+void CArray::OnRefresh()
+{
+    const unsigned long before = m_Status;
+    if (Reread() && m_Status != before)
+        IssueNotification(NOTICE_CHANGED);
+}
 
 void CArray::OnClockTick()
 {

@@ -79,6 +79,33 @@ TEST_F(Watch, AFailedDiskTurnsTheMetricsAndTheRebuildTurnsThemBack)
         << Metrics();
 }
 
+// An array of the second adapter turns critical in halsend from the agent's
+// notice alone, also when another server's refresh read the array first and
+// so took the driver's one word of the change before the adapter's tick.
+TEST_F(Watch, ASecondAdaptersArrayTurnsCriticalWithoutARefreshOfHalsends)
+{
+    const struct
+    {
+        const char* disk;
+        const char* array;
+        bool otherRefreshes;
+    } cases[] = {
+        {"1 6", "Vault", false},
+        {"1 0", "Archive", true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string series =
+            "tavrine_array_state{adapter=\"RAID/MVP2\",agent=\"vm\",array=\"" + std::string(c.array) + "\"}";
+        std::string command = "zelsim set-rate 0; zelsim fail-disk " + std::string(c.disk);
+        if (c.otherRefreshes)
+            command += "; HALSEN_PASSWORD='" + std::string(Password()) + "' " TAVRINE_BUILD_DIR
+                       "/client/halsenctl --user admin cd '\\RAID\\MVP2\\" + c.array + "' refresh get Status";
+        const std::string out = simtest::Shell(command + " 2>&1");
+        EXPECT_TRUE(WaitForMetric(series, 1, 10000)) << c.array << "\n" << out << Metrics();
+    }
+}
+
 // Every event the agent stored is counted once, also when the connection
 // was lost and made again between them.
 TEST_F(Watch, EventsAreCountedOnceAcrossReconnects)
