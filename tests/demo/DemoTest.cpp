@@ -1,6 +1,7 @@
 // The demonstration as a newcomer runs it: the story must reach its end
-// with every step's key line in the section that tells it, and the shell
-// must leave nothing running behind.
+// with every step's key line in the section that tells it, halsend and
+// Prometheus seeing the failed disk included, and the shell must leave
+// nothing running behind.
 
 #include "SimHelpers.h"
 
@@ -62,7 +63,13 @@ TEST(Demo, TheStoryTellsEveryStepToTheEnd)
         {"The events pushed to the watching server", " 523 Rebuild Complete: "},
         {"The mails the agent sent", "to ann@example.com: Error-Drv. Fail\n"},
         {"The mails the agent sent", "to ann@example.com: Information-Rebuild Complete\n"},
-        {"Stopping the agent", "dorvik and the mail server stopped"},
+        {"The management server and Prometheus", "halsend: agent vm (127.0.0.1:710): up"},
+        {"The management server and Prometheus", "agent vm is up (1)\n"},
+        {"What halsend and Prometheus see", "tavrine_array_state{adapter=\"RAID/MVP1\",agent=\"vm\",array=\"Data\"} 1\n"},
+        {"What halsend and Prometheus see",
+         "array Data on vm (RAID/MVP1) is critical: tavrine_array_state 1\n"},
+        {"What halsend and Prometheus see", "alert TavrineArrayCritical is firing (critical) for array Data on vm\n"},
+        {"Stopping the agent", "halsend, dorvik and the mail server stopped"},
     };
     for (const auto& c : cases)
     {
@@ -88,7 +95,7 @@ TEST(Demo, TheShellHasTheToolsAndExitLeavesNothingRunning)
     for (const char* tool : {"/halsenctl\n", "/velcon\n", "/zelsim\n"})
         EXPECT_NE(session.find(tool), std::string::npos) << tool << " not on the PATH\n" << session;
     EXPECT_NE(session.find("pr- handle = 1;14"), std::string::npos) << "the agent did not answer\n" << session;
-    const std::string left = simtest::Shell("pgrep -a -f '[d]orvik|[s]mtp_peer' || true");
+    const std::string left = simtest::Shell("pgrep -a -f '[d]orvik|[s]mtp_peer|[h]alsend --config|[p]rometheus --config' || true");
     EXPECT_EQ(left, "") << "still running after exit";
 }
 } // namespace

@@ -59,12 +59,8 @@ void WriteMonitoringConfig()
               "route:\n  receiver: hook\n  group_wait: 1s\n  group_interval: 1s\n  repeat_interval: 1h\n"
               "receivers:\n  - name: hook\n    webhook_configs:\n      - url: http://127.0.0.1:" +
                   std::to_string(kWebhookPort) + "/hook\n        send_resolved: true\n");
-    WriteFile("/tmp/prometheus/prometheus.yml",
-              "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-              "rule_files:\n  - " TAVRINE_SOURCE_DIR "/dist/halsend-alerts.yml\n"
-              "alerting:\n  alertmanagers:\n    - static_configs:\n        - targets: ['127.0.0.1:9093']\n"
-              "scrape_configs:\n  - job_name: halsend\n    static_configs:\n      - targets: ['127.0.0.1:" +
-                  std::to_string(kHttpPort) + "']\n");
+    simtest::Shell(TAVRINE_SOURCE_DIR "/tools/prometheus-config " + std::to_string(kHttpPort) +
+                   " 127.0.0.1:9093 >/tmp/prometheus/prometheus.yml");
 }
 
 // The number of series Prometheus' query API gives for a query.
