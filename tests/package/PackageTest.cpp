@@ -61,11 +61,13 @@ protected:
         char dir[] = "/tmp/package-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         s_root = dir;
-        const std::string deb = Shell("ls " TAVRINE_PACKAGE_DIR "/tavrine_*.deb");
-        ASSERT_EQ(Lines(deb).size(), 1u) << deb;
+        const std::string main = Shell("ls " TAVRINE_PACKAGE_DIR "/tavrine_*.deb");
+        const std::string server = Shell("ls " TAVRINE_PACKAGE_DIR "/tavrine-halsend_*.deb");
+        ASSERT_EQ(Lines(main).size(), 1u) << main;
+        ASSERT_EQ(Lines(server).size(), 1u) << server;
         Shell("mkdir -p " + Root("/var/lib/dpkg/info") + " " + Root("/var/lib/dpkg/updates") + " && touch " +
             Root("/var/lib/dpkg/status"));
-        Shell(Dpkg() + " --force-depends -i " + Lines(deb)[0]);
+        Shell(Dpkg() + " --force-depends -i " + Lines(main)[0] + " " + Lines(server)[0]);
     }
 
     static void TearDownTestSuite() { Shell("rm -rf " + s_root); }
@@ -77,11 +79,11 @@ protected:
 
     static std::string Root(const std::string& path) { return s_root + path; }
 
-    // Files and links the package holds, directories left out.
-    static std::set<std::string> PackagedFiles()
+    // Files and links a package holds, directories left out.
+    static std::set<std::string> PackagedFiles(const std::string& package)
     {
         std::set<std::string> files;
-        for (const std::string& path : Lines(Shell(Dpkg() + " -L tavrine")))
+        for (const std::string& path : Lines(Shell(Dpkg() + " -L " + package)))
         {
             struct stat st;
             if (lstat(Root(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
@@ -96,33 +98,46 @@ protected:
 std::string PackageTest::s_root;
 } // namespace
 
-TEST_F(PackageTest, HoldsTheProductAndNothingElse)
+// The management server is a package of its own, which a site installs on
+// one machine; the main package holds everything else.
+TEST_F(PackageTest, EachPackageHoldsItsPartAndNothingElse)
 {
-    const std::set<std::string> expected = {
-        kPrefix + "/sbin/dorvik",
-        kPrefix + "/sbin/velcon",
-        kPrefix + "/bin/halsenctl",
-        kPrefix + "/sbin/halsend",
-        kPrefix + "/lib/systemd/system/halsend.service",
-        kPrefix + "/share/man/man8/halsend.8",
-        kPrefix + "/share/tavrine/halsend-alerts.yml",
-        "/etc/tavrine/halsend.conf",
-        kLibDir + "/libvoska.so.1",
-        kLibDir + "/libvoska.so.1.30.10",
-        kLibDir + "/libmvraidapi.so",
-        kLibDir + "/libmvraidapi.so.1",
-        kLibDir + "/libmvraidapi.so.1.30.10",
-        kLibDir + "/libmvraid.so",
-        kPrefix + "/include/Raidapi.h",
-        kPrefix + "/lib/systemd/system/dorvik.service",
-        kPrefix + "/share/man/man8/dorvik.8",
-        kPrefix + "/share/man/man8/velcon.8",
-        kPrefix + "/share/man/man1/halsenctl.1",
-        "/etc/tavrine/Dorvik.rc",
-        "/etc/tavrine/velcon.hlp",
-        "/etc/logrotate.d/tavrine",
+    const struct
+    {
+        const char* package;
+        std::set<std::string> files;
+    } packages[] = {
+        {"tavrine",
+         {
+             kPrefix + "/sbin/dorvik",
+             kPrefix + "/sbin/velcon",
+             kPrefix + "/bin/halsenctl",
+             kLibDir + "/libvoska.so.1",
+             kLibDir + "/libvoska.so.1.30.10",
+             kLibDir + "/libmvraidapi.so",
+             kLibDir + "/libmvraidapi.so.1",
+             kLibDir + "/libmvraidapi.so.1.30.10",
+             kLibDir + "/libmvraid.so",
+             kPrefix + "/include/Raidapi.h",
+             kPrefix + "/lib/systemd/system/dorvik.service",
+             kPrefix + "/share/man/man8/dorvik.8",
+             kPrefix + "/share/man/man8/velcon.8",
+             kPrefix + "/share/man/man1/halsenctl.1",
+             "/etc/tavrine/Dorvik.rc",
+             "/etc/tavrine/velcon.hlp",
+             "/etc/logrotate.d/tavrine",
+         }},
+        {"tavrine-halsend",
+         {
+             kPrefix + "/sbin/halsend",
+             kPrefix + "/lib/systemd/system/halsend.service",
+             kPrefix + "/share/man/man8/halsend.8",
+             kPrefix + "/share/tavrine/halsend-alerts.yml",
+             "/etc/tavrine/halsend.conf",
+         }},
     };
-    EXPECT_EQ(PackagedFiles(), expected);
+    for (const auto& p : packages)
+        EXPECT_EQ(PackagedFiles(p.package), p.files) << p.package;
     struct stat st;
     ASSERT_EQ(stat(Root("/var/log/tavrine/misc").c_str(), &st), 0) << "the agent does not make its misc log folder";
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -130,13 +145,30 @@ TEST_F(PackageTest, HoldsTheProductAndNothingElse)
 
 TEST_F(PackageTest, EtcFilesAreConffilesAndDependenciesAreDeclared)
 {
-    const std::string fields =
-        Shell("dpkg-query --admindir=" + Root("/var/lib/dpkg") + " -W -f='${Depends}\\n${Conffiles}\\n' tavrine");
-    for (const char* conffile :
-         {"/etc/tavrine/Dorvik.rc", "/etc/tavrine/velcon.hlp", "/etc/logrotate.d/tavrine", "/etc/tavrine/halsend.conf"})
-        EXPECT_NE(fields.find(conffile), std::string::npos) << fields;
-    EXPECT_NE(fields.find("libc6"), std::string::npos) << fields;
-    EXPECT_NE(fields.find("libssl"), std::string::npos) << fields;
+    const struct
+    {
+        const char* package;
+        std::vector<std::string> conffiles;
+        std::vector<std::string> depends;
+    } packages[] = {
+        {"tavrine",
+         {"/etc/tavrine/Dorvik.rc", "/etc/tavrine/velcon.hlp", "/etc/logrotate.d/tavrine"},
+         {"libc6", "libssl"}},
+        // halsend runs on the main package's class library.
+        {"tavrine-halsend", {"/etc/tavrine/halsend.conf"}, {"tavrine (= 1.30.10)", "libssl", "libcpp-httplib"}},
+    };
+    for (const auto& p : packages)
+    {
+        const std::string fields = Shell("dpkg-query --admindir=" + Root("/var/lib/dpkg") +
+                                         " -W -f='${Depends}\\n${Conffiles}\\n' " + p.package);
+        for (const std::string& conffile : p.conffiles)
+            EXPECT_NE(fields.find(conffile), std::string::npos) << p.package << ": " << fields;
+        for (const std::string& depend : p.depends)
+            EXPECT_NE(fields.find(depend), std::string::npos) << p.package << ": " << fields;
+    }
+    EXPECT_EQ(Shell("dpkg-query --admindir=" + Root("/var/lib/dpkg") + " -W -f='${Conffiles}' tavrine")
+                  .find("halsend"),
+              std::string::npos);
 }
 
 TEST_F(PackageTest, ExampleProfileLoadsTheShippedPluginAndKeepsItsCommentsInert)
@@ -200,8 +232,10 @@ TEST_F(PackageTest, PurgeLeavesNothingBehind)
     // What a running agent would have added.
     Shell("echo account > " + Root("/etc/tavrine/ZELRAID.PWD") + " && echo log > " +
         Root("/var/log/tavrine/misc/Misc1.log"));
-    const std::set<std::string> files = PackagedFiles();
-    Shell(Dpkg() + " --purge tavrine");
+    std::set<std::string> files = PackagedFiles("tavrine");
+    for (const std::string& file : PackagedFiles("tavrine-halsend"))
+        files.insert(file);
+    Shell(Dpkg() + " --purge tavrine-halsend tavrine");
     for (const std::string& file : files)
         EXPECT_FALSE(Exists(Root(file))) << file;
     EXPECT_FALSE(Exists(Root("/etc/tavrine")));
