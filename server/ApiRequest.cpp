@@ -72,6 +72,14 @@ bool ParseCursor(const std::string& from, halsen::EventQuery& out, std::string& 
 }
 } // namespace
 
+bool SameSecret(const std::string& given, const std::string& secret)
+{
+    unsigned char differ = given.size() == secret.size() ? 0 : 1;
+    for (size_t i = 0; i < given.size(); ++i)
+        differ |= static_cast<unsigned char>(given[i] ^ secret[i % (secret.empty() ? 1 : secret.size())]);
+    return differ == 0;
+}
+
 bool ParseFolderPath(const std::string& text, std::string& path, std::string& problem)
 {
     if (text.size() > kMaxPath)

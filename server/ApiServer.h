@@ -6,6 +6,7 @@
 // answer the handler waits for with a bound.
 
 #include "Config.h"
+#include "ConsoleRoutes.h"
 #include "Fleet.h"
 
 #include <memory>
@@ -53,5 +54,6 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::string m_basicHeader;
+    ConsoleRoutes m_console;
 };
 } // namespace halsend
