@@ -120,8 +120,11 @@ async function act(host, messageNode, body, done) {
     messageNode.className = "action-message failed";
     return r;
   }
+  const good = r.data.code === 800 || r.data.code === 0;
   messageNode.textContent = r.data.sentence || r.data.text;
-  messageNode.className = "action-message " + (r.data.code === 800 || r.data.code === 0 ? "done" : "failed");
+  messageNode.className = "action-message " + (good ? "done" : "failed");
+  // A redraw after the change replaces the control; the page keeps the answer.
+  say(messageNode.textContent, !good);
   if (done && (r.data.code === 800 || r.data.code === 0)) done(r.data);
   return r;
 }
@@ -246,7 +249,8 @@ function closeStream() {
 function scheduleRefresh() {
   clearTimeout(state.refreshTimer);
   state.refreshTimer = setTimeout(() => {
-    if (document.querySelector("#view form.editing, #confirm[open]")) return;
+    const typing = document.activeElement && document.activeElement.matches("#view form input:not([type=checkbox]), #view form select");
+    if (typing || document.querySelector("#view form.editing, #confirm[open]")) return;
     route(true);
   }, 300);
 }
@@ -541,6 +545,7 @@ function eventFolders(map) {
 async function hostChooser(view, title, target) {
   const r = await api("GET", "/api/agents");
   if (!r.ok) return say(r.data.error, true);
+  if (r.data.agents.length === 1) return location.replace("#/" + target + "/" + enc(r.data.agents[0].host));
   view.replaceChildren(el("h2", {}, title), el("ul", {}, r.data.agents.map((a) =>
     el("li", {}, el("a", { href: "#/" + target + "/" + enc(a.host) }, a.host), a.up ? "" : " (down)"))));
 }
