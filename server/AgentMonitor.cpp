@@ -37,6 +37,12 @@ void AgentMonitor::Say(const std::string& text) const
     LogLine("agent " + m_name + " (" + Address() + ":" + std::to_string(Port()) + "): " + text);
 }
 
+void AgentMonitor::Tell(const char* kind, const std::string& path) const
+{
+    if (m_onChange)
+        m_onChange(kind, path);
+}
+
 void AgentMonitor::Start(Clock::time_point now)
 {
     m_state = kConnecting;
@@ -116,6 +122,8 @@ void AgentMonitor::OnVisited(const std::string& path, const std::vector<halsen::
         }
         ListChildren(path);
         Observe(path);
+        if (m_state == kUp)
+            Tell("tree", path);
     }
     WalkStep();
 }
@@ -161,6 +169,7 @@ void AgentMonitor::WalkStep()
     m_backoffMs = 1000;
     m_problem.clear();
     Say("up, " + std::to_string(m_tree.Size()) + " folders");
+    Tell("agent", "\\");
     for (const std::string& folder : m_eventFolders)
         ReadEvents(folder);
     m_nextEventPoll = Clock::now() + std::chrono::milliseconds(m_settings.eventPollMs);
@@ -207,6 +216,7 @@ void AgentMonitor::Count(const std::string& folder, const halsen::EventFields& r
     m_recent.push_back({folder, record});
     if (m_recent.size() > kRecentEvents)
         m_recent.pop_front();
+    Tell("event", folder);
 }
 
 void AgentMonitor::OnNotice(const halsen::Packet& notice)
@@ -229,6 +239,7 @@ void AgentMonitor::OnNotice(const halsen::Packet& notice)
     case kNoticeRemoved:
         m_tree.Erase(path);
         m_progress.Forget(path);
+        Tell("tree", path);
         break;
     case kNoticeEvent:
         if (m_eventFolders.count(path) && m_state == kUp)
@@ -254,6 +265,7 @@ void AgentMonitor::OnLost(const std::string& reason)
     m_problem = reason;
     Say(reason + "; down, trying again in " + std::to_string(m_backoffMs / 1000) + " s");
     m_state = kDown;
+    Tell("agent", "\\");
     m_retryAt = now + std::chrono::milliseconds(m_backoffMs);
     m_backoffMs = std::min(m_backoffMs * 2, m_settings.reconnectMaxMs);
     ++m_reconnects;
@@ -298,6 +310,11 @@ Clock::time_point AgentMonitor::NextDue() const
 
 void AgentMonitor::Ask(const std::string& path, int command, const std::string& body, ResultHandler handler)
 {
+    m_channel.Queue(AskTask(path, command, body, std::move(handler)));
+}
+
+Task AgentMonitor::AskTask(const std::string& path, int command, const std::string& body, ResultHandler handler)
+{
     Task ask;
     ask.external = true;
     ask.build = [path, command, body] {
@@ -323,7 +340,7 @@ void AgentMonitor::Ask(const std::string& path, int command, const std::string& 
         }
         handler(r);
     };
-    m_channel.Queue(std::move(ask));
+    return ask;
 }
 
 size_t AgentMonitor::Bytes() const

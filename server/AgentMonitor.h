@@ -76,6 +76,12 @@ public:
 
     // An invoke in folder `path`, or any request list ending in one.
     void Ask(const std::string& path, int command, const std::string& body, ResultHandler handler);
+    // The task that asks it, for any connection.
+    static Task AskTask(const std::string& path, int command, const std::string& body, ResultHandler handler);
+    // Told of every folder listed anew ("tree"), state change ("agent") and
+    // event counted ("event"), with the folder's path.
+    using ChangeHandler = std::function<void(const char* kind, const std::string& path)>;
+    void OnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
 
     const std::string& Name() const { return m_name; }
     const std::string& Address() const { return m_channel.Address(); }
@@ -110,6 +116,7 @@ private:
     void PollEventLogs(Clock::time_point now);
     void Drop(const std::string& reason, Clock::time_point now);
     void Say(const std::string& text) const;
+    void Tell(const char* kind, const std::string& path) const;
 
     std::string m_name;
     AgentSettings m_settings;
@@ -132,6 +139,7 @@ private:
     unsigned long m_mailFailures = 0;
     unsigned long m_reconnects = 0;
     std::deque<SeenEvent> m_recent;
+    ChangeHandler m_onChange;
 };
 
 const char* StateName(AgentMonitor::State state);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -71,6 +72,20 @@ bool ParseCursor(const std::string& from, halsen::EventQuery& out, std::string& 
     return true;
 }
 } // namespace
+
+bool SameSecret(const std::string& given, const std::string& secret)
+{
+    unsigned char differ = given.size() == secret.size() ? 0 : 1;
+    for (size_t i = 0; i < given.size(); ++i)
+        differ |= static_cast<unsigned char>(given[i] ^ secret[i % (secret.empty() ? 1 : secret.size())]);
+    return differ == 0;
+}
+
+void WipeSecret(std::string& secret)
+{
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
 
 bool ParseFolderPath(const std::string& text, std::string& path, std::string& problem)
 {

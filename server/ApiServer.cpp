@@ -13,29 +13,6 @@ namespace halsend
 {
 namespace
 {
-const char kJson[] = "application/json";
-
-void Answer(httplib::Response& response, int status, const nlohmann::json& body)
-{
-    response.status = status;
-    response.set_content(body.dump(), kJson);
-}
-
-void Refuse(httplib::Response& response, int status, const std::string& why)
-{
-    Answer(response, status, ErrorView(why));
-}
-
-// Takes as long whatever the first difference, so a token cannot be
-// guessed byte by byte from the time of the refusals.
-bool SameSecret(const std::string& given, const std::string& secret)
-{
-    unsigned char differ = given.size() == secret.size() ? 0 : 1;
-    for (size_t i = 0; i < given.size(); ++i)
-        differ |= static_cast<unsigned char>(given[i] ^ secret[i % (secret.empty() ? 1 : secret.size())]);
-    return differ == 0;
-}
-
 // What the HTTP library refuses by itself, in a sentence.
 std::string StatusText(int status)
 {
@@ -68,7 +45,7 @@ std::unique_ptr<httplib::Server> MakeServer(const Config& config)
 }
 } // namespace
 
-ApiServer::ApiServer(Fleet& fleet, const Config& config) : m_fleet(fleet), m_config(config)
+ApiServer::ApiServer(Fleet& fleet, const Config& config) : m_fleet(fleet), m_config(config), m_console(fleet, config)
 {
     if (!config.basicUser.empty())
         m_basicHeader = httplib::make_basic_authentication_header(config.basicUser, config.basicPassword).second;
@@ -88,7 +65,8 @@ bool ApiServer::Start(std::string& error)
     m_server->set_read_timeout(5, 0);
     m_server->set_write_timeout(5, 0);
     m_server->set_keep_alive_max_count(100);
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    // Every open console page holds a thread with its push channel.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(4 + StreamHub::kMaxClients); };
     Route();
     if (!m_server->bind_to_port(m_config.httpAddress.c_str(), m_config.httpPort))
     {
@@ -103,6 +81,7 @@ bool ApiServer::Start(std::string& error)
 
 void ApiServer::Stop()
 {
+    m_fleet.Stream().Close();
     if (m_server)
         m_server->stop();
     if (m_thread.joinable())
@@ -114,7 +93,7 @@ void ApiServer::Route()
     using Req = const httplib::Request&;
     using Res = httplib::Response&;
     m_server->set_pre_routing_handler([this](Req request, Res response) {
-        if (Authorised(request))
+        if (Authorised(request) || m_console.Admits(request))
             return httplib::Server::HandlerResponse::Unhandled;
         if (!m_basicHeader.empty())
             response.set_header("WWW-Authenticate", "Basic realm=\"halsend\"");
@@ -133,6 +112,7 @@ void ApiServer::Route()
     m_server->Get(R"(/api/agents/([^/]+)/events)", [this](Req request, Res response) { Events(request, response); });
     m_server->Post(R"(/api/agents/([^/]+)/invoke)", [this](Req request, Res response) { Invoke(request, response); });
     m_server->Get("/metrics", [this](Req, Res response) { Metrics(response); });
+    m_console.Route(*m_server);
 }
 
 bool ApiServer::Authorised(const httplib::Request& request) const
@@ -185,6 +165,9 @@ void ApiServer::Events(const httplib::Request& request, httplib::Response& respo
 
 void ApiServer::Invoke(const httplib::Request& request, httplib::Response& response)
 {
+    // A console person's action goes under their own logon.
+    if (ConsoleRoutes::HasSession(request))
+        return m_console.Invoke(request, response);
     InvokeRequest invoke;
     std::string problem;
     if (!ParseInvokeBody(request.body, invoke, problem))

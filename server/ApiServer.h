@@ -6,18 +6,13 @@
 // answer the handler waits for with a bound.
 
 #include "Config.h"
+#include "ConsoleRoutes.h"
 #include "Fleet.h"
+#include "HttpAnswers.h"
 
 #include <memory>
 #include <string>
 #include <thread>
-
-namespace httplib
-{
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace halsend
 {
@@ -53,5 +48,6 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::string m_basicHeader;
+    ConsoleRoutes m_console;
 };
 } // namespace halsend

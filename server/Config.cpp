@@ -56,7 +56,8 @@ bool ReadNumbers(CProfile& profile, Config& config, std::string& error)
            Number(profile, "Agents", "ReconnectMaxSeconds", 1, 3600, config.reconnectMaxSeconds, error) &&
            Number(profile, "Agents", "EventPollSeconds", 1, 3600, config.eventPollSeconds, error) &&
            Number(profile, "Agents", "KeepAliveSeconds", 1, 110, config.keepAliveSeconds, error) &&
-           Number(profile, "Http", "Port", 1, 65535, config.httpPort, error);
+           Number(profile, "Http", "Port", 1, 65535, config.httpPort, error) &&
+           Number(profile, "Http", "SessionIdleSeconds", 1, 86400, config.sessionIdleSeconds, error);
 }
 
 // A profile line holds a few hundred bytes at most, so a long list goes on
@@ -77,6 +78,7 @@ bool ReadAddresses(CProfile& profile, Config& config, std::string& error)
     config.listenAddress = Text(profile, "Discovery", "Listen", config.listenAddress);
     config.networks = SplitList(Text(profile, "Discovery", "Networks", ""));
     config.httpAddress = Text(profile, "Http", "Address", config.httpAddress);
+    config.consoleFolder = Text(profile, "Http", "ConsoleFolder", config.consoleFolder);
     for (const std::string& a : config.networks)
     {
         if (!IsAddress(a))

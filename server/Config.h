@@ -41,6 +41,10 @@ struct Config
     std::string tlsCertificate;
     std::string tlsKey;
 
+    // The web console's pages, and how long a console logon may stay idle.
+    std::string consoleFolder = HALSEND_CONSOLE_DIR;
+    int sessionIdleSeconds = 900;
+
     int requestTimeoutSeconds = 10;
     int reconnectMaxSeconds = 60;
     int eventPollSeconds = 30;

@@ -2,6 +2,9 @@
 
 #include "Log.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -15,7 +18,7 @@ namespace
 std::string Key(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 } // namespace
 
-Fleet::Fleet(const Config& config) : m_config(config)
+Fleet::Fleet(const Config& config) : m_config(config), m_sessions(config.sessionIdleSeconds)
 {
     m_settings.user = config.user;
     m_settings.password = config.password;
@@ -27,6 +30,7 @@ Fleet::Fleet(const Config& config) : m_config(config)
 
 Fleet::~Fleet()
 {
+    m_stream.Close();
     m_agents.clear();
     if (m_wakeFd >= 0)
         close(m_wakeFd);
@@ -72,6 +76,10 @@ void Fleet::Add(const std::string& name, const std::string& address, int port, C
     }
     auto agent = std::make_unique<AgentMonitor>(name, address, port, m_settings);
     LogLine("agent " + name + " (" + key + ") added");
+    AgentMonitor* watched = agent.get();
+    agent->OnChange([this, watched](const char* kind, const std::string& path) {
+        m_stream.Publish(kind, nlohmann::json({{"agent", watched->Name()}, {"path", path}}).dump());
+    });
     agent->Start(now);
     m_agents.emplace(key, std::move(agent));
 }
@@ -122,6 +130,7 @@ void Fleet::RunTimers(Clock::time_point now)
         if (now >= a.second->NextDue())
             a.second->OnTimer(now);
     }
+    m_sessions.RunTimers(now);
     if (!m_config.networks.empty())
         Discover(now);
 }
@@ -133,6 +142,7 @@ int Fleet::WaitMs(Clock::time_point now) const
         due = std::min(due, m_nextDiscovery);
     for (const auto& a : m_agents)
         due = std::min(due, a.second->NextDue());
+    due = std::min(due, m_sessions.NextDue(now));
     const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
     return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
 }
@@ -141,6 +151,7 @@ void Fleet::Run(int stopFd)
 {
     std::vector<pollfd> fds;
     std::vector<AgentMonitor*> owners;
+    std::vector<UserLink*> links;
     for (;;)
     {
         int waitMs;
@@ -155,6 +166,8 @@ void Fleet::Run(int stopFd)
                 fds.push_back({a.second->Fd(), a.second->PollEvents(), 0});
                 owners.push_back(a.second.get());
             }
+            links.clear();
+            m_sessions.Collect(fds, links);
             waitMs = WaitMs(Clock::now());
         }
         if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR)
@@ -167,12 +180,29 @@ void Fleet::Run(int stopFd)
             DrainWake();
         if (fds[2].revents)
             TakeAnnouncements(now);
-        for (size_t i = 3; i < fds.size(); ++i)
-        {
-            if (fds[i].revents && owners[i]->Fd() == fds[i].fd)
-                owners[i]->OnPoll(fds[i].revents, now);
-        }
+        Dispatch(fds, owners, links, now);
         RunTimers(now);
+    }
+}
+
+// A descriptor is handed on only while its owner still holds it: work of
+// an earlier one may have closed it, and a logoff may have ended a link.
+void Fleet::Dispatch(const std::vector<pollfd>& fds, const std::vector<AgentMonitor*>& agents,
+                     const std::vector<UserLink*>& links, Clock::time_point now)
+{
+    for (size_t i = 3; i < agents.size(); ++i)
+    {
+        if (fds[i].revents && agents[i]->Fd() == fds[i].fd)
+            agents[i]->OnPoll(fds[i].revents, now);
+    }
+    std::vector<pollfd> ready;
+    std::vector<UserLink*> live;
+    m_sessions.Collect(ready, live);
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        const pollfd& p = fds[agents.size() + i];
+        if (p.revents && std::find(live.begin(), live.end(), links[i]) != live.end() && links[i]->Fd() == p.fd)
+            links[i]->OnPoll(p.revents, now);
     }
 }
 } // namespace halsend

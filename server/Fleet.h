@@ -9,6 +9,8 @@
 #include "AgentMonitor.h"
 #include "Config.h"
 #include "DiscoverySocket.h"
+#include "SessionStore.h"
+#include "StreamHub.h"
 
 #include <map>
 #include <memory>
@@ -37,6 +39,10 @@ public:
     // By host name or address; null when unknown. Under Lock().
     AgentMonitor* Find(const std::string& host);
     const std::map<std::string, std::unique_ptr<AgentMonitor>>& Agents() const { return m_agents; }
+    // The console's logons, under Lock(); the push channel, locked by itself.
+    SessionStore& Sessions() { return m_sessions; }
+    StreamHub& Stream() { return m_stream; }
+    const AgentSettings& Settings() const { return m_settings; }
 
 private:
     void Add(const std::string& name, const std::string& address, int port, Clock::time_point now);
@@ -45,6 +51,8 @@ private:
     void RunTimers(Clock::time_point now);
     int WaitMs(Clock::time_point now) const;
     void DrainWake();
+    void Dispatch(const std::vector<pollfd>& fds, const std::vector<AgentMonitor*>& agents,
+                  const std::vector<UserLink*>& links, Clock::time_point now);
 
     Config m_config;
     AgentSettings m_settings;
@@ -54,5 +62,7 @@ private:
     std::map<std::string, std::unique_ptr<AgentMonitor>> m_agents;
     Clock::time_point m_nextDiscovery;
     bool m_full = false;
+    SessionStore m_sessions;
+    StreamHub m_stream;
 };
 } // namespace halsend
