@@ -43,6 +43,8 @@ public:
     void GetSockOpt(int option, void* value, int* len, int level);
     const char* GetRemoteIP();
     int GetRemote_b4IP();
+    // The peer's IPv4 address in network order.
+    in_addr_t GetRemoteAddress() const { return m_RemoteAddr.sin_addr.s_addr; }
     const char* GetLocalIP();
 
 private:

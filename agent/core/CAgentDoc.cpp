@@ -677,6 +677,8 @@ void CAgentDoc::OnClockTick()
         BroadcastToWorld();
         nTick = 0;
     }
+    else if (m_AnnounceLimit.TakeOwed(MonotonicMs()))
+        BroadcastToWorld();
     m_Schedule.OnClockTick();
     m_bAcceptPaused = false;
     TickConnections();
@@ -840,6 +842,12 @@ void CAgentDoc::AcceptServerNotice()
         return;
     szBuf[nGot] = '\0';
     if (IsDiscoveryRequest(szBuf))
+        AnswerWithAnnouncement();
+}
+
+void CAgentDoc::AnswerWithAnnouncement()
+{
+    if (m_AnnounceLimit.Take(MonotonicMs()))
         BroadcastToWorld();
 }
 
@@ -914,7 +922,7 @@ void CAgentDoc::RemoveServer(CSvrSocket* pSvr)
     m_SvrList.RemoveAt(nPos);
     pSvr->Disconnect();
     m_RemovedList.AppendTail(pSvr);
-    BroadcastToWorld();
+    AnswerWithAnnouncement();
 }
 
 void CAgentDoc::DeleteRemoved()

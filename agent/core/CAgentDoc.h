@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CAnnounceLimit.h"
 #include "CFdSet.h"
 #include "PluginInterfaces.h"
 #include "CFolderOwner.h"
@@ -74,6 +75,9 @@ public:
     void ListenServerCall();
     void ListenServerNotice();
     void BroadcastToWorld();
+    // An announcement in answer to something a peer did, within the limit
+    // that keeps the agent from amplifying a flood.
+    void AnswerWithAnnouncement();
     void AcceptServerNotice();
     void AcceptServerCall();
     // Takes one connection out (or all of them, at shutdown, when pSvr is
@@ -188,6 +192,7 @@ private:
     // told once until an accept succeeds again.
     bool m_bAcceptPaused = false;
     bool m_bAcceptFailing = false;
+    CAnnounceLimit m_AnnounceLimit;
     void SetAddressProperty();
     void DeleteTree();
     void LeaveFolder(TPtrList<CSvrSocket>& list, const CVirtualFolder* folder);

@@ -3,10 +3,10 @@
 int CLogonGuard::OnFailure(time_t now)
 {
     ++m_nFailures;
-    if (m_nFailures <= kFreeFailures)
+    if (m_nFailures <= m_nFree)
         return 0;
     int seconds = kFirstPauseSeconds;
-    for (int i = kFreeFailures + 1; i < m_nFailures && seconds < kLongestPauseSeconds; ++i)
+    for (int i = m_nFree + 1; i < m_nFailures && seconds < kLongestPauseSeconds; ++i)
         seconds *= 2;
     if (seconds > kLongestPauseSeconds)
         seconds = kLongestPauseSeconds;

@@ -16,6 +16,8 @@ public:
         kLongestPauseSeconds = 30,
     };
 
+    explicit CLogonGuard(int nFreeFailures = kFreeFailures) : m_nFree(nFreeFailures) {}
+
     // Counts a failed logon at `now`; returns how many seconds the
     // connection waits before its next request is read (0: none).
     int OnFailure(time_t now);
@@ -25,6 +27,7 @@ public:
     int GetFailures() const { return m_nFailures; }
 
 private:
+    int m_nFree;
     int m_nFailures = 0;
     time_t m_tResume = 0;
 };

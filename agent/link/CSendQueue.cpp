@@ -9,28 +9,46 @@ CSendQueue::~CSendQueue() { Clear(); }
 
 void CSendQueue::Append(const char* data, int n)
 {
-    if (n < 1)
-        return;
-    CStreamBuf* chunk = new CStreamBuf;
-    try
+    while (n > 0)
     {
-        chunk->AllocateBuf(n);
+        const int nTaken = Fill(data, n);
+        data += nTaken;
+        n -= nTaken;
+        m_nBytes += nTaken;
     }
-    catch (...)
+}
+
+int CSendQueue::Fill(const char* data, int n)
+{
+    if (!m_pTail || m_nTailFill == m_pTail->GetLength())
     {
-        delete chunk;
-        throw;
+        CStreamBuf* chunk = new CStreamBuf;
+        try
+        {
+            const int nWanted = n > kChunkBytes ? n : kChunkBytes;
+            chunk->AllocateBuf(nWanted > CStreamBuf::kMaxLength ? CStreamBuf::kMaxLength : nWanted);
+        }
+        catch (...)
+        {
+            delete chunk;
+            throw;
+        }
+        m_Chunks.AppendTail(chunk);
+        m_pTail = chunk;
+        m_nTailFill = 0;
     }
-    memcpy(chunk->GetBuf(), data, n);
-    m_Chunks.AppendTail(chunk);
-    m_nBytes += n;
+    const int nRoom = m_pTail->GetLength() - m_nTailFill;
+    const int nTaken = n < nRoom ? n : nRoom;
+    memcpy(m_pTail->GetBuf() + m_nTailFill, data, nTaken);
+    m_nTailFill += nTaken;
+    return nTaken;
 }
 
 int CSendQueue::Flush(CSocket& socket)
 {
     while (CStreamBuf* chunk = m_Chunks.GetAt(1))
     {
-        const int nLeft = chunk->GetLength() - m_nOffset;
+        const int nLeft = EndOf(chunk) - m_nOffset;
         const int nSent = socket.Send(chunk->GetBuf() + m_nOffset, nLeft, MSG_NOSIGNAL);
         if (CSocket::WouldBlock(nSent))
             return 1;
@@ -38,7 +56,7 @@ int CSendQueue::Flush(CSocket& socket)
             return nSent;
         m_nBytes -= nSent;
         m_nOffset += nSent;
-        if (m_nOffset == chunk->GetLength())
+        if (m_nOffset == EndOf(chunk))
             DropFront();
     }
     return 1;
@@ -46,7 +64,10 @@ int CSendQueue::Flush(CSocket& socket)
 
 void CSendQueue::DropFront()
 {
-    delete m_Chunks.GetAt(1);
+    CStreamBuf* front = m_Chunks.GetAt(1);
+    if (front == m_pTail)
+        m_pTail = nullptr;
+    delete front;
     m_Chunks.RemoveAt(1);
     m_nOffset = 0;
 }

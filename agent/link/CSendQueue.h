@@ -8,7 +8,9 @@ class CSocket;
 
 // The bytes of a connection that the kernel did not take yet, in order. A
 // packet goes out whole or not at all from the peer's point of view, so
-// whatever a send leaves over waits here for the socket to drain.
+// whatever a send leaves over waits here for the socket to drain. Small
+// packets share chunks, so that many small notices for a slow peer cost
+// their bytes and little besides.
 class CSendQueue : public CObject
 {
 public:
@@ -27,9 +29,21 @@ public:
     void Clear();
 
 private:
+    enum
+    {
+        kChunkBytes = 4096,
+    };
+
     void DropFront();
+    // Copies what fits of data into the tail chunk, after making a new one
+    // when it is full; returns how many bytes it took.
+    int Fill(const char* data, int n);
+    // Where the chunk's bytes end: the tail may be filled only in part.
+    int EndOf(const CStreamBuf* chunk) const { return chunk == m_pTail ? m_nTailFill : chunk->GetLength(); }
 
     TPtrList<CStreamBuf> m_Chunks;
+    CStreamBuf* m_pTail = nullptr;
+    int m_nTailFill = 0;
     // Bytes of the front chunk already sent.
     int m_nOffset = 0;
     int m_nBytes = 0;

@@ -1,6 +1,7 @@
 #include "CSvrSocket.h"
 
 #include "CAccountManager.h"
+#include "CAddressGuards.h"
 #include "CLog.h"
 #include "CServerOwner.h"
 #include "CVirtualFolder.h"
@@ -185,6 +186,7 @@ void CSvrSocket::HandleOnePacket(int nPacket)
     m_Msg.Init();
     m_Msg.ParsePool(m_RecvBuf.GetBuf(), nPacket);
     DropFront(nPacket);
+    m_tPacketStart = 0;
     NotePartial();
     ShowPacket("Receive ", GetRemote_b4IP(), &m_Msg);
     if (m_pCurFolder)
@@ -228,9 +230,34 @@ void CSvrSocket::DropFront(int n)
 void CSvrSocket::NotePartial()
 {
     if (m_nHave == 0)
+    {
         m_tPartial = 0;
-    else if (m_tPartial == 0)
-        m_tPartial = time(nullptr);
+        m_tPacketStart = 0;
+        return;
+    }
+    const time_t now = time(nullptr);
+    if (m_tPartial == 0)
+        m_tPartial = now;
+    if (m_tPacketStart == 0)
+        m_tPacketStart = now;
+}
+
+bool CSvrSocket::IsPartialOverdue(time_t now)
+{
+    if (m_tPacketStart != 0 && now - m_tPacketStart >= kPacketSeconds)
+    {
+        ShowInfo("%s sent one packet for %d seconds, connection dropped\n", GetRemoteIP(),
+                 static_cast<int>(kPacketSeconds));
+        return true;
+    }
+    if (m_tPartial == 0 || now - m_tPartial < kPartialSeconds)
+        return false;
+    // Bytes still waiting to be read mean the agent fell behind, not
+    // that the peer stopped in the middle of a request.
+    if (!HasUnreadBytes())
+        return true;
+    m_tPartial = now;
+    return false;
 }
 
 // The decoder prints why it refuses the bytes; the peer still gets the
@@ -256,17 +283,10 @@ void CSvrSocket::OnClockTick()
     ResumeIfDue(now);
     if (m_bDisconnected || !CheckStall(now) || m_bHeld)
         return;
-    if (m_tPartial != 0 && now - m_tPartial >= kPartialSeconds)
+    if (IsPartialOverdue(now))
     {
-        // Bytes still waiting to be read mean the agent fell behind, not
-        // that the peer stopped in the middle of a request.
-        if (HasUnreadBytes())
-            m_tPartial = now;
-        else
-        {
-            RejectPacket();
-            return;
-        }
+        RejectPacket();
+        return;
     }
     if (!KeepAlive(now))
         return;
@@ -286,9 +306,7 @@ bool CSvrSocket::CheckStall(time_t now)
         return true;
     ShowInfo("%s does not read its replies: none taken for %d seconds, connection dropped\n", GetRemoteIP(),
              static_cast<int>(kStallSeconds));
-    m_Queue.Clear();
-    m_bBroken = true;
-    Remove();
+    DropBroken();
     return false;
 }
 
@@ -319,11 +337,17 @@ bool CSvrSocket::KeepAlive(time_t now)
 // pause is over; they were complete, so none of them counts as a stall.
 void CSvrSocket::ResumeIfDue(time_t now)
 {
-    if (!m_bHeld || m_Guard.IsPaused(now) || m_bDisconnected)
+    if (!m_bHeld || IsPausedAt(now) || m_bDisconnected)
         return;
     m_bHeld = false;
     m_tPartial = 0;
+    m_tPacketStart = 0;
     HandleReceived();
+}
+
+bool CSvrSocket::IsPausedAt(time_t now) const
+{
+    return m_Guard.IsPaused(now) || CAddressGuards::Shared().IsPaused(GetRemoteAddress(), now);
 }
 
 void CSvrSocket::OnUserAccess(CMessage* pMsg)
@@ -362,7 +386,7 @@ int CSvrSocket::AccessLogon(CMessage* pMsg, const CString& arg)
     const int nAt = arg.FindIndex('@');
     if (nAt < 0 || IsBlank(arg))
     {
-        OnLogonFailure("");
+        OnLogonFailure("", false);
         return kNotFound;
     }
     LOGONUSER* pUser = new LOGONUSER;
@@ -373,19 +397,20 @@ int CSvrSocket::AccessLogon(CMessage* pMsg, const CString& arg)
     if (!credential.DecodeUserProfile(arg.GetBuffer() + nAt + 1))
     {
         delete pUser;
-        OnLogonFailure("");
+        OnLogonFailure("", false);
         return kNotFound;
     }
     if (g_am.LoginUser(credential.m_strUser, credential.m_strPassword, &pUser->m_nUserSSN) != 0)
     {
         delete pUser;
-        OnLogonFailure(credential.m_strUser);
+        OnLogonFailure(credential.m_strUser, true);
         return kAccessDenied;
     }
     AddUserToList(&pUser);
     m_pCurUser = pUser;
     m_bLoggedOnOnce = true;
     m_Guard.OnSuccess();
+    CAddressGuards::Shared().OnSuccess(GetRemoteAddress());
     pMsg->m_nType = CMessage::kData;
     pMsg->m_strBody.Format("logon %08x", pUser->m_nLogon);
     SendMessage(pMsg);
@@ -403,11 +428,20 @@ int CSvrSocket::AccessLogoff(const CString& arg)
     return LogoutUser(pUser) ? kFunctional : kError;
 }
 
-void CSvrSocket::OnLogonFailure(const char* szUser)
+// The connection waits for the longer of its own pause and its address's.
+// Only a refused password counts for the address: a damaged credential
+// tries none, and the address's pause is there against guessing.
+void CSvrSocket::OnLogonFailure(const char* szUser, bool bPasswordTried)
 {
-    const int nPause = m_Guard.OnFailure(time(nullptr));
+    const time_t now = time(nullptr);
+    const int nPause = m_Guard.OnFailure(now);
+    CAddressGuards& guards = CAddressGuards::Shared();
+    const int nAddressPause = bPasswordTried ? guards.OnFailure(GetRemoteAddress(), now) : 0;
     ShowInfo("Failed logon of \"%s\" from %s (%d in a row)\n", szUser, GetRemoteIP(), m_Guard.GetFailures());
-    if (nPause > 0)
+    if (nAddressPause > nPause)
+        ShowInfo("Requests from %s wait %d seconds (%d failed logons from that address)\n", GetRemoteIP(),
+                 nAddressPause, guards.GetFailures(GetRemoteAddress()));
+    else if (nPause > 0)
         ShowInfo("Requests from %s wait %d seconds\n", GetRemoteIP(), nPause);
 }
 
@@ -507,9 +541,7 @@ void CSvrSocket::CheckQueueLimit()
         return;
     ShowInfo("%s does not read its replies: more than %d bytes wait, connection dropped\n", GetRemoteIP(),
              static_cast<int>(kMaxQueuedOutput));
-    m_Queue.Clear();
-    m_bBroken = true;
-    Remove();
+    DropBroken();
 }
 
 void CSvrSocket::SendPending()
@@ -573,13 +605,18 @@ void CSvrSocket::OnSendFailure(int nResult)
     else
         ShowInfo("To %s Send() return -1 with errno %d(Dec)\t%x(Hex)!\n%s\n", GetRemoteIP(), nError,
                  static_cast<unsigned>(nError), strerror(nError));
-    m_Queue.Clear();
-    m_bBroken = true;
-    Remove();
+    DropBroken();
 }
 
 void CSvrSocket::NotifyServer(int nCode, const char* szText)
 {
+    if (m_Queue.GetLength() > kMaxQueuedForNotice)
+    {
+        ShowInfo("%s does not read its notices: more than %d bytes wait, connection dropped\n", GetRemoteIP(),
+                 static_cast<int>(kMaxQueuedForNotice));
+        DropBroken();
+        return;
+    }
     CMessage msg;
     msg.m_nCommand = nCode;
     msg.m_nStamp = static_cast<int>(time(nullptr));
@@ -593,6 +630,13 @@ void CSvrSocket::ReportFinish(CMessage* pMsg, int nCode)
 {
     pMsg->MakeFinish(nCode);
     SendMessage(pMsg);
+}
+
+void CSvrSocket::DropBroken()
+{
+    m_Queue.Clear();
+    m_bBroken = true;
+    Remove();
 }
 
 void CSvrSocket::Remove()

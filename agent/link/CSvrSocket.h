@@ -49,6 +49,14 @@ public:
         // kReplyBatch packets in one pass of the loop.
         kReplyLowWater = 64 * 1024,
         kReplyBatch = 256,
+        // A notice finding more than this unsent drops the connection: a
+        // peer that stopped reading must not gather every change of the
+        // tree. It is above what a long reply leaves waiting, so a peer
+        // that reads a long listing slowly keeps its notices.
+        kMaxQueuedForNotice = kReplyLowWater + 64 * 1024,
+        // A packet must be whole this long after its first byte came,
+        // however steadily its bytes trickle in.
+        kPacketSeconds = 30,
     };
 
     explicit CSvrSocket(int nBufSize);
@@ -88,8 +96,9 @@ public:
     void* GetUserSSN() const { return m_pCurUser ? m_pCurUser->m_nUserSSN : nullptr; }
     // The current logon's location value (two words), or null.
     const unsigned long* GetUserLocation() const { return m_pCurUser ? m_pCurUser->m_dwLocation : nullptr; }
-    // Whether input is held back after failed logons.
-    bool IsPaused() const { return m_Guard.IsPaused(time(nullptr)); }
+    // Whether input is held back after failed logons, of this connection
+    // or of any from its address.
+    bool IsPaused() const { return IsPausedAt(time(nullptr)); }
     // Sends what waits in the send queue, as far as the socket takes it.
     void SendPending();
     // Output waits in the send queue, or a long reply is still being made.
@@ -113,10 +122,11 @@ private:
     // The record of this connection with that logon handle, or null.
     LOGONUSER* FindLogon(unsigned long nLogon);
     unsigned NewLogonHandle();
-    void OnLogonFailure(const char* szUser);
+    void OnLogonFailure(const char* szUser, bool bPasswordTried);
     // The keep-alive rules; false when they removed the connection.
     bool KeepAlive(time_t now);
     void ResumeIfDue(time_t now);
+    bool IsPausedAt(time_t now) const;
     void HandleReceived();
     void HandleOnePacket(int nPacket);
     void StartDiscard(int nPacket);
@@ -124,6 +134,9 @@ private:
     bool Discard();
     void DropFront(int n);
     void NotePartial();
+    // Whether the incomplete packet has waited too long: nothing more came
+    // for a while, or it has been arriving for too long altogether.
+    bool IsPartialOverdue(time_t now);
     bool HasUnreadBytes();
     void RejectPacket();
     bool Deliver(const char* data, int n);
@@ -139,6 +152,9 @@ private:
     void OnReceiveFailure(int nResult);
     // Takes the connection out through the document, once.
     void Remove();
+    // Forgets the unsent output of a peer whose transport is no use, and
+    // removes the connection without a close notice.
+    void DropBroken();
     void DrainInput();
     bool IsStream() const;
 
@@ -155,6 +171,8 @@ private:
     int m_nDiscardTotal = 0;
     // When the bytes of the incomplete packet in m_RecvBuf last grew, or 0.
     time_t m_tPartial = 0;
+    // When the first byte of the incomplete packet came, or 0.
+    time_t m_tPacketStart = 0;
     bool m_bDisconnected = false;
     time_t m_tAccepted = 0;
     bool m_bLoggedOnOnce = false;
