@@ -82,7 +82,11 @@ nlohmann::json TreeView(const AgentMonitor& agent, const std::string& path)
         nlohmann::json entries = nlohmann::json::array();
         for (const halsen::Entry& e : *tree.Find(p))
             entries.push_back(EntryView(e));
-        folders.push_back({{"path", p}, {"type", tree.Type(p)}, {"entries", entries}});
+        nlohmann::json folder = {{"path", p}, {"type", tree.Type(p)}, {"entries", entries}};
+        double eta = 0;
+        if (tree.Type(p) == kTypeArray && agent.Progress().Eta(p, Clock::now(), eta))
+            folder["etaSeconds"] = eta;
+        folders.push_back(folder);
     }
     return {{"host", agent.Name()}, {"up", agent.Up()}, {"path", path}, {"folders", folders}};
 }

@@ -278,7 +278,12 @@ void ConsoleRoutes::Invoke(const httplib::Request& request, httplib::Response& r
     const AgentMonitor::Result result = answer.get();
     if (result.code < 0)
         return Refuse(response, 502, "agent " + host + ": " + result.problem);
-    Answer(response, 200, {{"code", result.code}, {"text", result.text}, {"sentence", CodeSentence(result.code)}});
+    nlohmann::json reply = {{"code", result.code}, {"text", result.text}, {"sentence", CodeSentence(result.code)}};
+    // A reading method's data lines are its answer; other data lines repeat
+    // the request, whose arguments may carry a password.
+    if (action.method.compare(0, 3, "Get") == 0)
+        reply["lines"] = result.lines;
+    Answer(response, 200, reply);
 }
 
 void ConsoleRoutes::Stream(const httplib::Request& request, httplib::Response& response)
