@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -78,6 +79,12 @@ bool SameSecret(const std::string& given, const std::string& secret)
     for (size_t i = 0; i < given.size(); ++i)
         differ |= static_cast<unsigned char>(given[i] ^ secret[i % (secret.empty() ? 1 : secret.size())]);
     return differ == 0;
+}
+
+void WipeSecret(std::string& secret)
+{
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
 }
 
 bool ParseFolderPath(const std::string& text, std::string& path, std::string& problem)

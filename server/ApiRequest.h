@@ -29,6 +29,8 @@ bool ParseInvokeBody(const std::string& body, InvokeRequest& out, std::string& p
 // Takes as long whatever the first difference, so a secret cannot be
 // guessed byte by byte from the time of the refusals.
 bool SameSecret(const std::string& given, const std::string& secret);
+// Overwrites a secret before its memory is given back.
+void WipeSecret(std::string& secret);
 // folder (required), limit (1 to 1000, default 50), from
 // ("POSITION:MAGIC", as an earlier answer's "next" gave it) and order
 // ("newest", the default, or "oldest").

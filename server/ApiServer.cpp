@@ -13,19 +13,6 @@ namespace halsend
 {
 namespace
 {
-const char kJson[] = "application/json";
-
-void Answer(httplib::Response& response, int status, const nlohmann::json& body)
-{
-    response.status = status;
-    response.set_content(body.dump(), kJson);
-}
-
-void Refuse(httplib::Response& response, int status, const std::string& why)
-{
-    Answer(response, status, ErrorView(why));
-}
-
 // What the HTTP library refuses by itself, in a sentence.
 std::string StatusText(int status)
 {

@@ -8,17 +8,11 @@
 #include "Config.h"
 #include "ConsoleRoutes.h"
 #include "Fleet.h"
+#include "HttpAnswers.h"
 
 #include <memory>
 #include <string>
 #include <thread>
-
-namespace httplib
-{
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace halsend
 {

@@ -16,28 +16,10 @@ namespace halsend
 {
 namespace
 {
-const char kJson[] = "application/json";
 const char kPolicy[] = "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
                        "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'self'";
 const size_t kMaxName = 256;
 const auto kStreamWait = std::chrono::seconds(15);
-
-void Answer(httplib::Response& response, int status, const nlohmann::json& body)
-{
-    response.status = status;
-    response.set_content(body.dump(), kJson);
-}
-
-void Refuse(httplib::Response& response, int status, const std::string& why)
-{
-    Answer(response, status, ErrorView(why));
-}
-
-void Wipe(std::string& secret)
-{
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
-}
 
 std::string CookieToken(const httplib::Request& request)
 {
@@ -160,7 +142,7 @@ void ConsoleRoutes::LogOn(const httplib::Request& request, httplib::Response& re
     if (user.empty() || user.size() > kMaxName || password.size() > kMaxName)
         return Refuse(response, 400, "the user name must be given, and name and password be short");
     const std::string token = OpenLinks(user, password, response);
-    Wipe(password);
+    WipeSecret(password);
     if (token.empty())
         return;
     std::lock_guard<std::mutex> hold(m_fleet.Lock());

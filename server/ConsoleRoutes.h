@@ -8,15 +8,9 @@
 
 #include "Config.h"
 #include "Fleet.h"
+#include "HttpAnswers.h"
 
 #include <string>
-
-namespace httplib
-{
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace halsend
 {

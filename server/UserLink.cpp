@@ -1,20 +1,11 @@
 #include "UserLink.h"
 
-#include <algorithm>
+#include "ApiRequest.h"
+
 #include <cstdlib>
 
 namespace halsend
 {
-namespace
-{
-// Overwrites a secret before its memory is given back.
-void Wipe(std::string& secret)
-{
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
-}
-} // namespace
-
 UserLink::UserLink(const std::string& address, int port, const AgentSettings& settings, const std::string& user)
     : m_channel(address, port, settings.timeoutMs, settings.keepAliveMs, *this), m_user(user)
 {
@@ -22,7 +13,7 @@ UserLink::UserLink(const std::string& address, int port, const AgentSettings& se
 
 UserLink::~UserLink()
 {
-    Wipe(m_logonBody);
+    WipeSecret(m_logonBody);
     m_channel.Close();
 }
 
@@ -40,7 +31,7 @@ void UserLink::OnConnected()
     body.swap(m_logonBody);
     logon.build = [body]() mutable {
         std::vector<halsen::Packet> steps{Request(halsen::kAccess, body)};
-        Wipe(body);
+        WipeSecret(body);
         return steps;
     };
     logon.done = [this](const std::vector<halsen::Answer>& answers, bool complete) { OnLogon(answers, complete); };
@@ -110,7 +101,7 @@ void UserLink::OnLost(const std::string& reason)
     else if (m_state == kUp)
         m_state = kLost;
     m_problem = reason;
-    Wipe(m_logonBody);
+    WipeSecret(m_logonBody);
     Settle();
 }
 

@@ -11,7 +11,7 @@ const METHOD_MASKS = {
   AddReceiptor: 64, DelReceiptor: 64, SetEmailNoticeList: 64, SetReportNoticeList: 64, SetProperty: 64,
   CreateUser: 2, DeleteUser: 2, changeright: 2,
 };
-const TYPE = { enclosure: 17, channel: 20, disk: 21, array: 25, adapter: 26, battery: 29 };
+const TYPE = { enclosureChannel: 7, enclosure: 17, channel: 20, disk: 21, array: 25, adapter: 26, battery: 29 };
 const DEGRADED = -2147483647, OFFLINE = -2147483646;
 // The layouts the agent takes, by its layout numbers, with the disk counts each allows.
 const LAYOUTS = [
@@ -357,7 +357,7 @@ function arrayView(host, map, folder) {
     controls.append(el("button", { type: "button", class: "delete danger", onclick: async () => {
       const name = folder.values.name || lastName(folder.path);
       if (await confirmFirst("Delete the array \"" + name + "\"? Its data is lost.")) {
-        act1({ path: parentPath(parentPath(folder.path)), method: "DeleteArray", arguments: handleOf(folder) }, scheduleRefresh);
+        act1({ path: parentPath(folder.path), method: "DeleteArray", arguments: handleOf(folder) }, scheduleRefresh);
       }
     } }, "Delete"));
   }
@@ -390,7 +390,7 @@ function renameForm(host, folder, controls, message) {
 // A rebuild names the lost member; the controller puts a free disk of the
 // adapter in its place, so there must be one.
 async function rebuild(host, map, folder, message) {
-  const adapter = parentPath(parentPath(folder.path));
+  const adapter = parentPath(folder.path);
   const failed = (d) => diskState(statusWord(d.values.Status)).word === "failed";
   const lost = childrenOf(map, folder.path, TYPE.disk).find(failed) || below(map, adapter, TYPE.disk).find(failed);
   const problem = !freeDisks(map, adapter).length ? "There is no free disk on this adapter to rebuild onto."
@@ -441,7 +441,8 @@ function adapterSettings(host, adapter) {
 
 function partsView(map, adapter) {
   const parts = [];
-  for (const e of below(map, adapter.path, TYPE.enclosure)) {
+  const enclosures = below(map, adapter.path, TYPE.enclosure).concat(below(map, adapter.path, TYPE.enclosureChannel));
+  for (const e of enclosures) {
     const v = e.values;
     const details = Object.keys(v).filter((k) => k !== "handle").map((k) => prop(k, v[k]));
     parts.push(el("div", { class: "part enclosure", "data-enclosure": slashPath(e.path) },
@@ -510,7 +511,7 @@ async function showAgent(view, host, again) {
   const mine = state.session.agents[host];
   const blocks = adapters.map((adapter) => {
     const arrays = below(map, adapter.path, TYPE.array);
-    const disks = below(map, adapter.path, TYPE.disk).filter((d) => map.get(parentPath(d.path)).type === TYPE.channel);
+    const disks = below(map, adapter.path, TYPE.disk).filter((d) => map.has(parentPath(d.path)) && map.get(parentPath(d.path)).type === TYPE.channel);
     const slot = el("div", { class: "create-slot" });
     const createButton = may(host, "CreateArray") ? el("button", { type: "button", id: adapters.length === 1 || adapter === adapters[0] ? "create-array" : null,
       class: "create-array primary", onclick: () => { slot.replaceChildren(createForm(host, map, adapter)); $("#array-name").focus(); } },
