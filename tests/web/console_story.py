@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from selenium import webdriver
-from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.select import Select
@@ -165,9 +165,19 @@ class Story:
         self.screenshot("critical")
         self.driver.set_window_size(*PHONE)
         self.wait(lambda d: d.find_element(By.CSS_SELECTOR, array + " .array-state").is_displayed())
-        self.wait(lambda d: d.execute_script("return document.documentElement.scrollWidth <= window.innerWidth"))
+        try:
+            self.wait(lambda d: not self.wider_than_window(), 5)
+        except TimeoutException:
+            raise AssertionError("wider than a phone: %s" % self.wider_than_window()) from None
         self.screenshot("critical-phone")
         self.driver.set_window_size(*WIDE)
+
+    def wider_than_window(self):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('body *')]
+                .filter(e => e.getBoundingClientRect().right > window.innerWidth + 1 && e.closest('.table-wrap') === null)
+                .map(e => e.tagName + '.' + e.className + ': ' + e.textContent.slice(0, 40));
+        """)
 
     # 4
     def rebuild(self, array):
@@ -189,10 +199,16 @@ class Story:
         # halsend reads the stored events every few seconds, and the page
         # shows what it had when opened: so it is opened again until the
         # story's events are there.
-        rows = self.wait(lambda d: len(self.event_rows()) >= 4 and self.event_rows() or d.refresh(), 30, 1)
-        texts = [r.text for r in rows]
+        def story_rows(d):
+            rows = self.event_rows()
+            texts = [r.text for r in rows]
+            if any(re.search(r"fail", t, re.I) for t in texts) and any(re.search(r"rebuild complete", t, re.I) for t in texts):
+                return rows, texts
+            return d.refresh()
+
+        rows, texts = self.wait(story_rows, 60, 3)
         failed = next(i for i, t in enumerate(texts) if re.search(r"fail", t, re.I))
-        rebuilt = next(i for i, t in enumerate(texts) if re.search(r"rebuil", t, re.I))
+        rebuilt = next(i for i, t in enumerate(texts) if re.search(r"rebuild complete", t, re.I))
         assert rebuilt < failed, "the rebuild is not above the failure it followed:\n%s" % "\n".join(texts)
         self.screenshot("events")
         severity = Select(self.find("select#severity"))
