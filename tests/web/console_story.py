@@ -146,8 +146,9 @@ class Story:
         self.confirm_if_asked()
         new = self.wait(lambda d: self.array_ids() - before)
         array = '.array[data-array="%s"]' % new.pop()
+        # A time left in figures, once halsend has seen the progress move.
         self.wait(lambda d: d.find_element(By.CSS_SELECTOR, array + " .activity").is_displayed() and
-                  d.find_element(By.CSS_SELECTOR, array + " .eta").text.strip())
+                  re.search(r"\d", d.find_element(By.CSS_SELECTOR, array + " .eta").text), 30)
         self.screenshot("initialising")
         self.text_of(array + " .array-state", "normal", 60)
         self.wait(lambda d: not d.find_elements(By.CSS_SELECTOR, array + " .activity"), 30)
