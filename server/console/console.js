@@ -120,8 +120,11 @@ async function act(host, messageNode, body, done) {
     messageNode.className = "action-message failed";
     return r;
   }
+  const good = r.data.code === 800 || r.data.code === 0;
   messageNode.textContent = r.data.sentence || r.data.text;
-  messageNode.className = "action-message " + (r.data.code === 800 || r.data.code === 0 ? "done" : "failed");
+  messageNode.className = "action-message " + (good ? "done" : "failed");
+  // A redraw after the change replaces the control; the page keeps the answer.
+  say(messageNode.textContent, !good);
   if (done && (r.data.code === 800 || r.data.code === 0)) done(r.data);
   return r;
 }
@@ -246,7 +249,8 @@ function closeStream() {
 function scheduleRefresh() {
   clearTimeout(state.refreshTimer);
   state.refreshTimer = setTimeout(() => {
-    if (document.querySelector("#view form.editing, #confirm[open]")) return;
+    const typing = document.activeElement && document.activeElement.matches("#view form input:not([type=checkbox]), #view form select");
+    if (typing || document.querySelector("#view form.editing, #confirm[open]")) return;
     route(true);
   }, 300);
 }
@@ -408,15 +412,12 @@ function freeDisks(map, adapter) {
     map.has(parentPath(d.path)) && map.get(parentPath(d.path)).type === TYPE.channel && statusWord(d.values.Status) === 256);
 }
 
-function diskView(host, adapter, disk) {
+function diskView(disk) {
   const st = diskState(statusWord(disk.values.Status));
-  const message = messageSlot();
-  const controls = el("div", { class: "controls" });
   return el("div", { class: "disk", "data-disk": slashPath(disk.path) },
     el("h4", {}, "Disk " + slashPath(disk.path).split("/").slice(-2).join(" ") + " ", badge("disk-state", st)),
     el("dl", { class: "props" }, prop("Model", disk.values.Model || disk.values.model || "unknown"),
-      prop("Size", disk.values.Size || "unknown")),
-    controls, message);
+      prop("Size", disk.values.Size || "unknown")));
 }
 
 function adapterSettings(host, adapter) {
@@ -502,7 +503,7 @@ function createForm(host, map, adapter) {
   return form;
 }
 
-async function showAgent(view, host, again) {
+async function showAgent(view, host) {
   if (!state.fleet.length) { const r = await api("GET", "/api/agents"); if (r.ok) state.fleet = r.data.agents; }
   const map = await loadTree(host);
   if (!map) return;
@@ -521,17 +522,15 @@ async function showAgent(view, host, again) {
       adapterSettings(host, adapter),
       el("h4", {}, "Arrays"), arrays.length ? arrays.map((a) => arrayView(host, map, a)) : el("p", {}, "No arrays."),
       el("div", { class: "controls" }, createButton), slot,
-      el("h4", {}, "Disks"), disks.map((d) => diskView(host, adapter, d)),
+      el("h4", {}, "Disks"), disks.map((d) => diskView(d)),
       partsView(map, adapter));
   });
-  const keep = again && view.querySelector("#create-form.editing");
   view.replaceChildren(el("div", { id: "agent", "data-agent": host },
     el("h2", {}, "Agent " + host + " ", el("span", { class: "state badge " + (agent && agent.up ? "ok" : "bad"), text: agent && agent.up ? "up" : "down" })),
     mine && mine.state === "up" ? "" : el("p", { class: "note", text: "You are not logged on to this agent, so its actions are not offered. Log off and on again to act on it." }),
     el("p", {}, el("a", { href: "#/events/" + enc(host) }, "Events of " + host), " · ",
       el("a", { href: "#/settings/" + enc(host) }, "Settings of " + host)),
     blocks.length ? blocks : el("p", {}, "This agent has no RAID adapter.")));
-  if (keep) keep.remove();
 }
 
 // ---- events --------------------------------------------------------------
@@ -543,6 +542,7 @@ function eventFolders(map) {
 async function hostChooser(view, title, target) {
   const r = await api("GET", "/api/agents");
   if (!r.ok) return say(r.data.error, true);
+  if (r.data.agents.length === 1) return location.replace("#/" + target + "/" + enc(r.data.agents[0].host));
   view.replaceChildren(el("h2", {}, title), el("ul", {}, r.data.agents.map((a) =>
     el("li", {}, el("a", { href: "#/" + target + "/" + enc(a.host) }, a.host), a.up ? "" : " (down)"))));
 }
@@ -706,7 +706,7 @@ async function route(again) {
   if (!again) say("");
   const pages = {
     fleet: () => showFleet(view),
-    agent: () => showAgent(view, host, again),
+    agent: () => showAgent(view, host),
     events: () => host ? showEvents(view, host, again) : hostChooser(view, "Events: choose an agent", "events"),
     settings: () => host ? showSettings(view, host) : hostChooser(view, "Settings: choose an agent", "settings"),
     users: () => host ? showUsers(view, host) : hostChooser(view, "Users: choose an agent", "users"),

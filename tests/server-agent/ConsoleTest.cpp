@@ -140,7 +140,9 @@ TEST_F(Console, LogoffAndIdlenessEndTheLogon)
 
 TEST_F(Console, AnActionTheAgentRefusesComesBackWithItsSentence)
 {
-    ASSERT_EQ(LogOn(kOrdinary, kOrdinaryPassword)->status, 200);
+    const httplib::Result logon = LogOn(kOrdinary, kOrdinaryPassword);
+    ASSERT_EQ(logon->status, 200);
+    EXPECT_EQ(Json(logon)["agents"]["vm"]["rights"], 1) << "the pages offer actions by these rights";
     const httplib::Result r = Invoke("/RAID/MVP1/System", "rename", "Taken");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
