@@ -391,18 +391,20 @@ function renameForm(host, folder, controls, message) {
   input.focus();
 }
 
-// A rebuild names the disk that takes the lost member's place: a free disk
-// of the adapter, or a member when the array names one.
+// A rebuild names the lost member; the controller puts a free disk of the
+// adapter in its place, so there must be one.
 async function rebuild(host, map, folder, message) {
   const adapter = parentPath(folder.path);
-  const free = freeDisks(map, adapter);
-  const disk = free[0] || childrenOf(map, folder.path, TYPE.disk)[0];
-  if (!disk) {
-    message.textContent = "There is no free disk on this adapter to rebuild onto.";
+  const failed = (d) => diskState(statusWord(d.values.Status)).word === "failed";
+  const lost = childrenOf(map, folder.path, TYPE.disk).find(failed) || below(map, adapter, TYPE.disk).find(failed);
+  const problem = !freeDisks(map, adapter).length ? "There is no free disk on this adapter to rebuild onto."
+    : !lost ? "No member of this array has failed; there is nothing to rebuild." : "";
+  if (problem) {
+    message.textContent = problem;
     message.className = "action-message failed";
     return;
   }
-  act(host, message, { path: folder.path, method: "RebuildArray", arguments: "512@" + handleOf(disk) }, scheduleRefresh);
+  act(host, message, { path: folder.path, method: "RebuildArray", arguments: "512@" + handleOf(lost) }, scheduleRefresh);
 }
 
 function freeDisks(map, adapter) {
@@ -557,7 +559,7 @@ async function showEvents(view, host, again) {
   const from = ev.pages[ev.page];
   const r = await api("GET", "/api/agents/" + enc(host) + "/events?folder=" + enc(slashPath(ev.folder)) + "&limit=20" + (from ? "&from=" + enc(from) : ""));
   if (!r.ok) return say(r.data.error, true);
-  const shown = r.data.events.filter((e) => !ev.severity || e.severityText === ev.severity);
+  const shown = r.data.events.filter((e) => !ev.severity || e.severityText.toLowerCase() === ev.severity);
   const folderSelect = el("select", { id: "event-folder", onchange: (e) => { ev.folder = e.target.value; ev.pages = [""]; ev.page = 0; showEvents(view, host); } },
     folders.map((f) => el("option", { value: f, selected: f === ev.folder }, slashPath(f) || "machine")));
   const severities = ["", "information", "warning", "error", "critical"];
