@@ -4,6 +4,8 @@
 #include "CStreamBuf.h"
 #include "TPtrList.h"
 
+#include <sys/uio.h>
+
 class CSocket;
 
 // The bytes of a connection that the kernel did not take yet, in order. A
@@ -27,6 +29,17 @@ public:
     void Clear();
 
 private:
+    enum
+    {
+        // Chunks handed to one send; the rest go with the next.
+        kMostParts = 64,
+    };
+
+    // Fills parts with the unsent bytes of the front chunks; returns how
+    // many parts it filled.
+    int GatherFront(iovec* parts);
+    // Drops what a send took from the front.
+    void Consume(int nSent);
     void DropFront();
 
     TPtrList<CStreamBuf> m_Chunks;
