@@ -705,6 +705,7 @@ void CAgentDoc::OnClockTick()
         nTick = 0;
     }
     m_Schedule.OnClockTick();
+    g_am.OnClockTick();
     m_bAcceptPaused = false;
     TickConnections();
     if (m_pRoot)
