@@ -8,6 +8,7 @@
 // agent's CPU time over a quiet period instead.
 //
 //   tools/sandbox -- build/bench/link_bench [--connections N] [--seconds S] [--request ping|get]
+//                                           [--idle-connections M]
 //   tools/sandbox -- build/bench/link_bench --idle S [--connections N]
 //
 // It starts the agent and binds its ports, so it runs only in the sandbox.
@@ -34,6 +35,9 @@ struct Settings
     int connections = 100;
     int seconds = 10;
     int idleSeconds = 0;
+    // Connections held beside the busy ones, each answered once and then
+    // quiet while the load runs.
+    int idleConnections = 0;
     bool get = false;
 };
 
@@ -95,6 +99,8 @@ bool ParseArgs(int argc, char** argv, Settings& s)
             s.seconds = value;
         else if (arg == "--idle")
             s.idleSeconds = value;
+        else if (arg == "--idle-connections")
+            s.idleConnections = value;
         else
             return false;
     }
@@ -117,10 +123,10 @@ int main(int argc, char** argv)
     Settings s;
     if (const int refused = linkload::RefuseToStart(
             ParseArgs(argc, argv, s), "link_bench",
-            "[--connections N] [--seconds S] [--request ping|get] [--idle S]"))
+            "[--connections N] [--seconds S] [--request ping|get] [--idle S] [--idle-connections M]"))
         return refused;
-    rlimit limit = {static_cast<rlim_t>(s.connections + 64),
-                    static_cast<rlim_t>(s.connections + 64)};
+    const rlim_t files = static_cast<rlim_t>(s.connections + s.idleConnections + 64);
+    rlimit limit = {files, files};
     setrlimit(RLIMIT_NOFILE, &limit);
     const std::string init = std::string(kAgent) + " -i " + kUser + " " + kPassword + " >/dev/null";
     if (s.get && system(init.c_str()) != 0)
@@ -137,6 +143,9 @@ int main(int argc, char** argv)
     }
     std::vector<std::unique_ptr<halsen::Connection>> held = Connect(s.connections, s.get);
     printf("connections asked %d, held %zu\n", s.connections, held.size());
+    std::vector<std::unique_ptr<halsen::Connection>> idle = Connect(s.idleConnections, false);
+    if (s.idleConnections > 0)
+        printf("idle connections asked %d, held %zu\n", s.idleConnections, idle.size());
     const double cpuBefore = linkload::CpuSeconds(agent);
     if (s.idleSeconds > 0)
     {

@@ -147,6 +147,16 @@ int CSocket::Send(const void* data, int len, int flags)
     return static_cast<int>(send(m_sd, data, len, flags));
 }
 
+int CSocket::SendParts(const iovec* parts, int count, int flags)
+{
+    if (!m_bTcp)
+        return kWrongKind;
+    msghdr message = {};
+    message.msg_iov = const_cast<iovec*>(parts);
+    message.msg_iovlen = static_cast<size_t>(count);
+    return static_cast<int>(sendmsg(m_sd, &message, flags));
+}
+
 int CSocket::Receive(void* buf, int size, int flags)
 {
     if (!m_bTcp)

@@ -4,6 +4,7 @@
 #include "CString.h"
 
 #include <netinet/in.h>
+#include <sys/uio.h>
 
 // One IPv4 socket, stream or datagram. Creation, listen, accept and option
 // failures throw CException; transfers return the system's result, or
@@ -31,6 +32,9 @@ public:
     bool Connect(const char* address, int port);
     void Close();
     int Send(const void* data, int len, int flags);
+    // Sends the parts in order with one system call, as far as the socket
+    // takes them; the result is Send's.
+    int SendParts(const iovec* parts, int count, int flags);
     int Receive(void* buf, int size, int flags);
     int SendTo(const void* data, int len, const char* address, int port, int flags);
     int ReceiveFrom(void* buf, int size, CString& address, int& port, int flags);

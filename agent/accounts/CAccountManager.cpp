@@ -689,7 +689,7 @@ long CAccountManager::Init(const char* name, const char* password)
     if (status == S_OK)
         status = IncreaseUserCount(true);
     if (m_bInUpdate)
-        status = FinishUpdate(status);
+        status = FinishAndExpire(status);
     user.FreeBuffers();
     return status;
 }
@@ -743,7 +743,7 @@ long CAccountManager::AddUser(void* user, const char* name, const char* password
         if (status == S_OK)
             status = IncreaseUserCount(true);
         Step("count");
-        status = FinishUpdate(status);
+        status = FinishAndExpire(status);
     }
     added.FreeBuffers();
     return status;
@@ -780,7 +780,7 @@ long CAccountManager::DelUser(void* user, const char* name)
     if (status == S_OK)
         status = IncreaseUserCount(false);
     Step("count");
-    status = FinishUpdate(status);
+    status = FinishAndExpire(status);
     if (status == S_OK && logged)
         Revoke(logged);
     return status;
@@ -809,7 +809,7 @@ long CAccountManager::UpdateUser(void* user, const char* name, unsigned long rig
         if (status == S_OK)
             status = WriteUserRight(*actor, target, index);
         Step("right");
-        status = FinishUpdate(status);
+        status = FinishAndExpire(status);
     }
     if (status == S_OK && logged)
     {
@@ -901,7 +901,7 @@ long CAccountManager::ChangePassword(void* user, const char* password)
     {
         status = WriteUser(*actor, index);
         Step("user");
-        status = FinishUpdate(status);
+        status = FinishAndExpire(status);
     }
     if (status != S_OK)
         std::swap(actor->m_Password, old);
@@ -943,7 +943,7 @@ long CAccountManager::RenameUser(void* user, const char* oldName, const char* ne
         if (status == S_OK)
             status = WriteUserName(*actor, to, index);
         Step("name");
-        status = FinishUpdate(status);
+        status = FinishAndExpire(status);
     }
     // Someone renamed by another user logs on again under the new name.
     if (status == S_OK && logged == actor)
@@ -1073,7 +1073,7 @@ bool CAccountManager::IsValidUserHandle(void* user)
     // The account must still be in the file, with the keys it logged on with.
     // The file's look is taken first: a change after it forces a new check.
     struct stat look;
-    const bool looked = CLogonCheck::Look(m_AccountDataBase, look);
+    const bool looked = m_Checked.Look(m_AccountDataBase, look);
     if (IsSameAccount(*context))
     {
         if (looked)
@@ -1201,3 +1201,12 @@ unsigned long CAccountManager::GetNumberOfUser(void* user, unsigned long mask)
     EnumUserStop(enumeration);
     return count;
 }
+
+long CAccountManager::FinishAndExpire(long status)
+{
+    status = FinishUpdate(status);
+    m_Checked.Expire();
+    return status;
+}
+
+void CAccountManager::OnClockTick() { m_Checked.Expire(); }

@@ -42,6 +42,9 @@ public:
     CUserContext* FindLogonUser(unsigned long index);
     // Also ends a logon whose account has since been deleted or replaced.
     bool IsValidUserHandle(void* user);
+    // The clock tick: the account file is looked at again at the next
+    // check, so that a change made by someone else is noticed.
+    void OnClockTick();
     bool IsUser(void* user, const char* name);
     unsigned long GetNumberOfUser(void* user, unsigned long mask);
     long EnumUserStart(void* user, void** enumeration);
@@ -73,6 +76,9 @@ public:
     static long HashUserName(const CUserContext& user, unsigned char* digest);
 
 private:
+    // Ends an update of the file; whatever became of it, the checks look
+    // at the file again.
+    long FinishAndExpire(long status);
     long DelHashIndex(CUserContext& actor, unsigned long index);
     long WriteUser(CUserContext& user, unsigned long index);
     long DelUser(CUserContext& actor, unsigned long index);

@@ -1,6 +1,20 @@
 #include "CLogonCheck.h"
 
-bool CLogonCheck::Look(const char* path, struct stat& out) { return stat(path, &out) == 0; }
+bool CLogonCheck::Look(const char* path, struct stat& out)
+{
+    m_bNowKnown = stat(path, &m_Now) == 0;
+    m_bFresh = true;
+    out = m_Now;
+    return m_bNowKnown;
+}
+
+bool CLogonCheck::LookOnce(const char* path, struct stat& out)
+{
+    if (!m_bFresh)
+        return Look(path, out);
+    out = m_Now;
+    return m_bNowKnown;
+}
 
 bool CLogonCheck::IsSameLook(const struct stat& a, const struct stat& b)
 {
@@ -12,7 +26,7 @@ bool CLogonCheck::IsSameLook(const struct stat& a, const struct stat& b)
 bool CLogonCheck::IsKnownSound(CUserContext* user, const char* path)
 {
     struct stat now;
-    return m_Sound.Find(user) && Look(path, now) && IsSameLook(now, m_Look);
+    return m_Sound.Find(user) && LookOnce(path, now) && IsSameLook(now, m_Look);
 }
 
 void CLogonCheck::NoteSound(CUserContext* user, const struct stat& look)

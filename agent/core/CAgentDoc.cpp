@@ -15,7 +15,6 @@
 #include "CVirtualFolder.h"
 #include "CXCrypt.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +27,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -127,19 +125,19 @@ const int kListenBacklog = 256;
 const int kMostBindWaits = 600;
 const int kDiscoveryBufSize = 256;
 const int kRecvBufSize = 1024;
-// Descriptors kept free above FD_SETSIZE, so that a connection beyond what
-// select can watch is still accepted and refused cleanly instead of being
-// left waiting in the backlog.
+// One descriptor per management connection, and those the agent needs
+// besides: its ports, the signal pipe, the poller, logs, the account file,
+// mail and the plug-ins.
+const rlim_t kMostConnections = 10240;
 const rlim_t kSpareDescriptors = 64;
 
-// Lets the process open descriptors beyond FD_SETSIZE, within the hard
-// limit.
+// Lets the process hold that many connections, within the hard limit.
 void RaiseDescriptorLimit()
 {
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
-    rlim_t wanted = FD_SETSIZE + kSpareDescriptors;
+    rlim_t wanted = kMostConnections + kSpareDescriptors;
     if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
         wanted = limit.rlim_max;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted)
@@ -495,8 +493,12 @@ void CAgentDoc::SetTimer()
     }
 }
 
+// An agent that could not open its ports cannot serve, and must not say
+// that it runs.
 void CAgentDoc::Run()
 {
+    if (m_bNetworkOpened && (!m_pSvrBCRetSocket || !m_pSvrLstnSocket))
+        Exit(1);
     ShowInfo("dorvik daemon is running well...\n");
     for (;;)
         ReceiveData(Select());
@@ -510,56 +512,77 @@ int CAgentDoc::Select()
     return nReady;
 }
 
-// The read set is rebuilt for every wait: the work of a signal may have
-// closed a connection, and waiting on its old descriptor would fail forever.
+// The signal pipe is read only when it is readable; the work of a signal
+// may close connections, so the pass it ends serves nothing and the next
+// wait finds what is ready then.
 int CAgentDoc::SelectOnce()
 {
-    m_FdSet.Zero();
-    m_WriteSet.Zero();
-    if (m_bNetworkOpened && (!m_pSvrBCRetSocket || !m_pSvrLstnSocket))
-        Exit(1);
-    AddToReadSet(m_pSvrBCRetSocket);
-    if (!m_bAcceptPaused)
-        AddToReadSet(m_pSvrLstnSocket);
-    AddConnectionsToSets();
-    m_FdSet.Set(CSignalPipe::GetReadFd());
-    // Descriptors from FD_SETSIZE up are never in the sets (connections
-    // there are refused), and select must not look beyond them.
-    const int nMaxFd = std::min(std::max(CSocket::GetMaxSd(), CSignalPipe::GetReadFd()), FD_SETSIZE - 1);
-    const int nReady = select(nMaxFd + 1, m_FdSet.GetSet(), m_WriteSet.GetSet(), nullptr, nullptr);
-    if (RunRecordedSignals())
+    WatchFixedSockets();
+    const int nReady = m_Poller.Wait(-1);
+    if ((m_Poller.GetReady(m_fdWatchedPipe) & CPoller::kRead) && RunRecordedSignals())
         return 0;
     return nReady;
 }
 
-void CAgentDoc::AddToReadSet(CSocket* pSocket)
+void CAgentDoc::WatchFixedSockets()
 {
-    if (pSocket)
-        m_FdSet.Set(pSocket->GetSd());
+    WatchFixed(CSignalPipe::GetReadFd(), m_fdWatchedPipe, CPoller::kRead);
+    WatchFixed(m_pSvrBCRetSocket ? m_pSvrBCRetSocket->GetSd() : -1, m_fdWatchedNotice, CPoller::kRead);
+    WatchFixed(m_pSvrLstnSocket ? m_pSvrLstnSocket->GetSd() : -1, m_fdWatchedListen,
+               m_bAcceptPaused ? 0 : CPoller::kRead);
 }
 
-void CAgentDoc::AddConnectionsToSets()
+// The document itself is the key of its own descriptors, which tells them
+// from the connections in the ready list.
+void CAgentDoc::WatchFixed(int fd, int& fdWatched, int nMask)
 {
-    for (CSvrSocket* pSvr = m_SvrList.GetHead(); pSvr; pSvr = m_SvrList.GetNext())
+    if (fd != fdWatched)
     {
-        // A connection paused after failed logons, or whose long reply is
-        // still being made, is not read meanwhile.
-        if (!pSvr->IsPaused() && !pSvr->IsReplying())
-            m_FdSet.Set(pSvr->GetSd());
-        if (pSvr->HasPendingOutput())
-            m_WriteSet.Set(pSvr->GetSd());
+        ForgetFixed(fdWatched);
+        if (fd < 0)
+            return;
+        m_Poller.Adopt(fd, this);
+        fdWatched = fd;
     }
+    m_Poller.Watch(fd, nMask);
+}
+
+void CAgentDoc::ForgetFixed(int& fdWatched)
+{
+    m_Poller.Forget(fdWatched);
+    fdWatched = -1;
+}
+
+void CAgentDoc::WatchConnection(CSvrSocket* pSvr)
+{
+    if (pSvr->IsDisconnected())
+        return;
+    // A connection paused after failed logons, or whose long reply is
+    // still being made, is not read meanwhile.
+    int nMask = 0;
+    if (!pSvr->IsPaused() && !pSvr->IsReplying())
+        nMask |= CPoller::kRead;
+    if (pSvr->HasPendingOutput())
+        nMask |= CPoller::kWrite;
+    m_Poller.Watch(pSvr->GetSd(), nMask);
 }
 
 bool CAgentDoc::IsReady(CSocket* pSocket) const
 {
-    return pSocket && m_FdSet.IsSet(pSocket->GetSd());
+    return pSocket && (m_Poller.GetReady(pSocket->GetSd()) & CPoller::kRead);
+}
+
+CSvrSocket* CAgentDoc::GetReadyServer(int i) const
+{
+    void* key = m_Poller.GetReadyKey(i);
+    return key == this ? nullptr : static_cast<CSvrSocket*>(key);
 }
 
 // Waiting output goes out first, whatever else is ready. Then one kind of
 // readiness per pass: discovery, then a new connection, then the
 // connections in list order. What is not served stays readable for a later
-// pass.
+// pass. Only the connections of this pass can have changed what they wait
+// for; the clock tick and the notices to all look at the others.
 void CAgentDoc::ReceiveData(int nReady)
 {
     if (nReady < 1)
@@ -571,28 +594,32 @@ void CAgentDoc::ReceiveData(int nReady)
         AcceptServerCall();
     else
         ServeReadyConnections();
+    WatchReadyConnections();
     DeleteRemoved();
 }
 
-void CAgentDoc::SendPendingOutput()
+void CAgentDoc::SendPendingOutput() { ServeReady(CPoller::kWrite, &CSvrSocket::SendPending); }
+
+void CAgentDoc::ServeReadyConnections() { ServeReady(CPoller::kRead, &CSvrSocket::ReceiveMessage); }
+
+// A handler may remove any connection; one removed is no longer in the
+// ready list, and its object lives to the end of the pass.
+void CAgentDoc::ServeReady(int nMask, void (CSvrSocket::*pfnServe)())
 {
-    TPtrList<CSvrSocket> writable;
-    CopyServers(writable, &m_WriteSet);
-    for (CSvrSocket* pSvr = writable.GetHead(); pSvr; pSvr = writable.GetNext())
+    for (int i = 0; i < m_Poller.GetReadyCount(); ++i)
     {
-        if (!pSvr->IsDisconnected())
-            pSvr->SendPending();
+        CSvrSocket* pSvr = GetReadyServer(i);
+        if (pSvr && !pSvr->IsDisconnected() && (m_Poller.GetReady(pSvr->GetSd()) & nMask))
+            (pSvr->*pfnServe)();
     }
 }
 
-void CAgentDoc::ServeReadyConnections()
+void CAgentDoc::WatchReadyConnections()
 {
-    TPtrList<CSvrSocket> ready;
-    CopyServers(ready, &m_FdSet);
-    for (CSvrSocket* pSvr = ready.GetHead(); pSvr; pSvr = ready.GetNext())
+    for (int i = 0; i < m_Poller.GetReadyCount(); ++i)
     {
-        if (!pSvr->IsDisconnected())
-            pSvr->ReceiveMessage();
+        if (CSvrSocket* pSvr = GetReadyServer(i))
+            WatchConnection(pSvr);
     }
 }
 
@@ -680,6 +707,7 @@ void CAgentDoc::OnClockTick()
     else if (m_AnnounceLimit.TakeOwed(MonotonicMs()))
         BroadcastToWorld();
     m_Schedule.OnClockTick();
+    g_am.OnClockTick();
     m_bAcceptPaused = false;
     TickConnections();
     if (m_pRoot)
@@ -687,14 +715,17 @@ void CAgentDoc::OnClockTick()
     DeleteRemoved();
 }
 
+// The tick is where a pause after failed logons ends, so every connection
+// is watched anew after it.
 void CAgentDoc::TickConnections()
 {
     TPtrList<CSvrSocket> all;
-    CopyServers(all, nullptr);
+    CopyServers(all);
     for (CSvrSocket* pSvr = all.GetHead(); pSvr; pSvr = all.GetNext())
     {
         if (!pSvr->IsDisconnected())
             pSvr->OnClockTick();
+        WatchConnection(pSvr);
     }
 }
 
@@ -718,6 +749,8 @@ void CAgentDoc::DeleteContents()
         return;
     bExecuted = true;
     ShowInfo("Close socket connection!\n");
+    ForgetFixed(m_fdWatchedListen);
+    ForgetFixed(m_fdWatchedNotice);
     DeleteSocket(m_pSvrLstnSocket);
     DeleteSocket(m_pSvrBCRetSocket);
     RemoveServer(nullptr);
@@ -872,7 +905,7 @@ void CAgentDoc::AcceptServerCall()
         ShowInfo("catch all ... when accept server call\n");
         return;
     }
-    if (pSvr->GetSd() >= FD_SETSIZE || !pSvr->SetNonBlocking())
+    if (!pSvr->SetNonBlocking())
     {
         RefuseConnection(pSvr);
         return;
@@ -884,6 +917,8 @@ void CAgentDoc::AcceptServerCall()
     setsockopt(pSvr->GetSd(), IPPROTO_TCP, TCP_NODELAY, &nNoDelay, sizeof nNoDelay);
     pSvr->Init(this);
     m_SvrList.AppendTail(pSvr);
+    m_Poller.Adopt(pSvr->GetSd(), pSvr);
+    WatchConnection(pSvr);
     m_bAcceptFailing = false;
 }
 
@@ -898,8 +933,7 @@ void CAgentDoc::PauseAccepting(int nError)
 
 void CAgentDoc::RefuseConnection(CSvrSocket* pSvr)
 {
-    ShowInfo("Refused connection from %s: %d connections are open, as many as the agent can watch\n",
-             pSvr->GetRemoteIP(), m_SvrList.GetCount());
+    ShowInfo("Refused connection from %s: %s\n", pSvr->GetRemoteIP(), strerror(errno));
     delete pSvr;
 }
 
@@ -909,7 +943,7 @@ void CAgentDoc::RemoveServer(CSvrSocket* pSvr)
     {
         for (CSvrSocket* p = m_SvrList.GetHead(); p; p = m_SvrList.GetNext())
         {
-            p->Disconnect();
+            Disconnect(p);
             delete p;
         }
         m_SvrList.RemoveAll();
@@ -920,9 +954,17 @@ void CAgentDoc::RemoveServer(CSvrSocket* pSvr)
     if (nPos == 0)
         return;
     m_SvrList.RemoveAt(nPos);
-    pSvr->Disconnect();
+    Disconnect(pSvr);
     m_RemovedList.AppendTail(pSvr);
     AnswerWithAnnouncement();
+}
+
+// The poller forgets the descriptor before it closes, since a new
+// connection may get the same number.
+void CAgentDoc::Disconnect(CSvrSocket* pSvr)
+{
+    m_Poller.Forget(pSvr->GetSd());
+    pSvr->Disconnect();
 }
 
 void CAgentDoc::DeleteRemoved()
@@ -939,24 +981,23 @@ void CAgentDoc::NotifyServer(unsigned long nCode, const char* szText, CSvrSocket
     if (pSvr)
     {
         pSvr->NotifyServer(static_cast<int>(nCode), szText);
+        WatchConnection(pSvr);
         return;
     }
     TPtrList<CSvrSocket> all;
-    CopyServers(all, nullptr);
+    CopyServers(all);
     for (CSvrSocket* p = all.GetHead(); p; p = all.GetNext())
     {
         if (!p->IsDisconnected())
             p->NotifyServer(static_cast<int>(nCode), szText);
+        WatchConnection(p);
     }
 }
 
-void CAgentDoc::CopyServers(TPtrList<CSvrSocket>& out, const CFdSet* pReady)
+void CAgentDoc::CopyServers(TPtrList<CSvrSocket>& out)
 {
     for (CSvrSocket* pSvr = m_SvrList.GetHead(); pSvr; pSvr = m_SvrList.GetNext())
-    {
-        if (!pReady || pReady->IsSet(pSvr->GetSd()))
-            out.AppendTail(pSvr);
-    }
+        out.AppendTail(pSvr);
 }
 
 void CAgentDoc::OnFolderRemoved(const CVirtualFolder* folder)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CAnnounceLimit.h"
-#include "CFdSet.h"
+#include "CPoller.h"
 #include "PluginInterfaces.h"
 #include "CFolderOwner.h"
 #include "CObject.h"
@@ -61,11 +61,14 @@ public:
     // previous handler, or SIG_ERR (-1) when sigaction fails.
     static PFNSIGNAL Signal(int sig, PFNSIGNAL handler);
     void SetTimer();
-    // Waits until a socket is readable; returns how many are (at least 1).
+    // Waits until a socket is ready; returns how many are (at least 1).
     int Select();
-    // One wait: runs the signals recorded meanwhile and then returns 0, or
-    // returns the number of readable sockets when no signal came.
+    // One wait: when the signal pipe is readable, runs the signals recorded
+    // meanwhile and then returns 0; otherwise returns the number of ready
+    // sockets.
     int SelectOnce();
+    // Whether the last wait found pSocket readable.
+    bool IsReady(CSocket* pSocket) const;
     void ReceiveData(int nReady);
     void OnClockTick();
     void DeleteContents();
@@ -131,10 +134,9 @@ public:
     bool SetMVRaid_TimerProc(void* handle);
     // Whether pLocation holds this run's identity value.
     bool CheckLocation(const unsigned long* pLocation) const override;
-    CFdSet m_FdSet;
     // Connections with replies still waiting to go out are watched for
     // writability as well.
-    CFdSet m_WriteSet;
+    CPoller m_Poller;
     TPtrList<CSvrSocket> m_SvrList;
     CSocket* m_pSvrLstnSocket = nullptr;
     CSocket* m_pSvrBCRetSocket = nullptr;
@@ -153,8 +155,18 @@ public:
 
 private:
     [[noreturn]] void InitSystemAccount(const char* name, const char* password);
-    void AddToReadSet(CSocket* pSocket);
-    bool IsReady(CSocket* pSocket) const;
+    // Keeps the poller on the descriptor the document holds now in that
+    // place (fd, or -1 for none); fdWatched is the one watched for it so
+    // far, or -1.
+    void WatchFixed(int fd, int& fdWatched, int nMask);
+    void WatchFixedSockets();
+    void ForgetFixed(int& fdWatched);
+    // Watches a connection for what it can do now: read unless paused or
+    // replying, write while output waits.
+    void WatchConnection(CSvrSocket* pSvr);
+    // The i-th ready connection of the last wait, or null for the
+    // document's own descriptors and for connections gone since.
+    CSvrSocket* GetReadyServer(int i) const;
     // Does the work of every signal recorded since the last call, and ends
     // the agent at a stop signal; true when there was any.
     bool RunRecordedSignals();
@@ -167,15 +179,17 @@ private:
     void SleepServingSignals(int nMilliseconds);
     void OnSignal(int sig);
     void OnTimerTick();
-    void AddConnectionsToSets();
-    // Copies the connections (only those set in pReady, when given) so
-    // that handlers may remove connections while the copy is walked.
-    void CopyServers(TPtrList<CSvrSocket>& out, const CFdSet* pReady);
+    // Copies the connections so that handlers may remove connections while
+    // the copy is walked.
+    void CopyServers(TPtrList<CSvrSocket>& out);
     void SendPendingOutput();
     void ServeReadyConnections();
+    void ServeReady(int nMask, void (CSvrSocket::*pfnServe)());
+    void WatchReadyConnections();
     void TickConnections();
     void DeleteRemoved();
     void RefuseConnection(CSvrSocket* pSvr);
+    void Disconnect(CSvrSocket* pSvr);
     // After an accept that failed for want of descriptors, the listening
     // socket is not watched until one may be free again: at the next tick,
     // or when a connection goes. Otherwise the pending connection would
@@ -193,6 +207,11 @@ private:
     bool m_bAcceptPaused = false;
     bool m_bAcceptFailing = false;
     CAnnounceLimit m_AnnounceLimit;
+    // The descriptors watched for the signal pipe, discovery and the
+    // listening socket.
+    int m_fdWatchedPipe = -1;
+    int m_fdWatchedNotice = -1;
+    int m_fdWatchedListen = -1;
     void SetAddressProperty();
     void DeleteTree();
     void LeaveFolder(TPtrList<CSvrSocket>& list, const CVirtualFolder* folder);

@@ -417,12 +417,26 @@ bool CEmail::Receive(CSocket* socket, CString& reply)
     return true;
 }
 
+// The text and its line end go in one send: a server may take a command
+// that comes in two segments for a cut one.
+void CEmail::SendLine(CSocket* socket, const char* text, bool bEnd)
+{
+    const size_t nText = text ? strlen(text) : 0;
+    const size_t nEnd = bEnd ? 2 : 0;
+    if (nText + nEnd == 0)
+        return;
+    char* line = new char[nText + nEnd + 1];
+    if (nText)
+        memcpy(line, text, nText);
+    memcpy(line + nText, "\r\n", nEnd);
+    line[nText + nEnd] = '\0';
+    SendAll(socket, line);
+    delete[] line;
+}
+
 int CEmail::Send(CSocket* socket, const char* text, CString* reply, unsigned long flags)
 {
-    if (text)
-        SendAll(socket, text);
-    if (flags & 1)
-        SendAll(socket, "\r\n");
+    SendLine(socket, text, (flags & 1) != 0);
     if (!reply)
         return m_bBroken ? 0 : 250;
     if (m_bBroken || !Receive(socket, *reply))

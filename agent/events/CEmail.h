@@ -113,6 +113,8 @@ private:
     bool Converse(CSocket* socket, const char* subject, const char* body);
     void SendHeaders(CSocket* socket, const char* subject);
     bool SendAll(CSocket* socket, const char* text);
+    // Sends text, followed by the line end when bEnd is set, with one send.
+    void SendLine(CSocket* socket, const char* text, bool bEnd);
     bool Receive(CSocket* socket, CString& reply);
     // Milliseconds left of the dialogue's time, at most one step's.
     long long TimeLeft() const;

@@ -44,22 +44,52 @@ int CSendQueue::Fill(const char* data, int n)
     return nTaken;
 }
 
+// The chunks go out together, so that the packets of one answer leave in
+// one system call; the byte stream is the same as one send per chunk.
 int CSendQueue::Flush(CSocket& socket)
 {
-    while (CStreamBuf* chunk = m_Chunks.GetAt(1))
+    while (!m_Chunks.IsEmpty())
     {
-        const int nLeft = EndOf(chunk) - m_nOffset;
-        const int nSent = socket.Send(chunk->GetBuf() + m_nOffset, nLeft, MSG_NOSIGNAL);
+        iovec parts[kMostParts];
+        const int nParts = GatherFront(parts);
+        const int nSent = socket.SendParts(parts, nParts, MSG_NOSIGNAL);
         if (CSocket::WouldBlock(nSent))
             return 1;
         if (nSent <= 0)
             return nSent;
-        m_nBytes -= nSent;
-        m_nOffset += nSent;
-        if (m_nOffset == EndOf(chunk))
-            DropFront();
+        Consume(nSent);
     }
     return 1;
+}
+
+int CSendQueue::GatherFront(iovec* parts)
+{
+    int nParts = 0;
+    int nOffset = m_nOffset;
+    for (CStreamBuf* chunk = m_Chunks.GetHead(); chunk && nParts < kMostParts; chunk = m_Chunks.GetNext())
+    {
+        parts[nParts].iov_base = chunk->GetBuf() + nOffset;
+        parts[nParts].iov_len = static_cast<size_t>(EndOf(chunk) - nOffset);
+        ++nParts;
+        nOffset = 0;
+    }
+    return nParts;
+}
+
+void CSendQueue::Consume(int nSent)
+{
+    m_nBytes -= nSent;
+    while (nSent > 0)
+    {
+        const int nLeft = EndOf(m_Chunks.GetAt(1)) - m_nOffset;
+        if (nSent < nLeft)
+        {
+            m_nOffset += nSent;
+            return;
+        }
+        nSent -= nLeft;
+        DropFront();
+    }
 }
 
 void CSendQueue::DropFront()

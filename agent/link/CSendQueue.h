@@ -4,6 +4,8 @@
 #include "CStreamBuf.h"
 #include "TPtrList.h"
 
+#include <sys/uio.h>
+
 class CSocket;
 
 // The bytes of a connection that the kernel did not take yet, in order. A
@@ -32,8 +34,15 @@ private:
     enum
     {
         kChunkBytes = 4096,
+        // Chunks handed to one send; the rest go with the next.
+        kMostParts = 64,
     };
 
+    // Fills parts with the unsent bytes of the front chunks; returns how
+    // many parts it filled.
+    int GatherFront(iovec* parts);
+    // Drops what a send took from the front.
+    void Consume(int nSent);
     void DropFront();
     // Copies what fits of data into the tail chunk, after making a new one
     // when it is full; returns how many bytes it took.

@@ -189,8 +189,22 @@ void CSvrSocket::HandleOnePacket(int nPacket)
     m_tPacketStart = 0;
     NotePartial();
     ShowPacket("Receive ", GetRemote_b4IP(), &m_Msg);
-    if (m_pCurFolder)
-        m_pCurFolder->OnProcessCommand(this);
+    if (!m_pCurFolder)
+        return;
+    BeginGather();
+    m_pCurFolder->OnProcessCommand(this);
+    EndGather();
+}
+
+void CSvrSocket::BeginGather() { m_bGathering = true; }
+
+// The packets of one answer wait in the queue until it is whole, and then
+// leave together.
+void CSvrSocket::EndGather()
+{
+    m_bGathering = false;
+    if (!m_bDisconnected && !m_Queue.IsEmpty())
+        FlushQueue();
 }
 
 // A request larger than the receive buffer is never acted on in part: it
@@ -513,7 +527,7 @@ bool CSvrSocket::Deliver(const char* data, int n)
 {
     if (m_bBroken)
         return false;
-    if (!m_Queue.IsEmpty())
+    if (!m_Queue.IsEmpty() || m_bGathering)
     {
         m_Queue.Append(data, n);
         CheckQueueLimit();
@@ -546,21 +560,28 @@ void CSvrSocket::CheckQueueLimit()
 
 void CSvrSocket::SendPending()
 {
+    if (!FlushQueue() || !m_pReply)
+        return;
+    BeginGather();
+    ContinueReply();
+    EndGather();
+    // The requests that waited behind the reply are served now.
+    if (!m_pReply)
+        HandleReceived();
+}
+
+bool CSvrSocket::FlushQueue()
+{
     const int nBefore = m_Queue.GetLength();
     const int nResult = m_Queue.Flush(*this);
     if (nResult <= 0)
     {
         OnSendFailure(nResult);
-        return;
+        return false;
     }
     if (m_Queue.GetLength() < nBefore)
         m_tOutputMoved = time(nullptr);
-    if (!m_pReply)
-        return;
-    ContinueReply();
-    // The requests that waited behind the reply are served now.
-    if (!m_pReply)
-        HandleReceived();
+    return true;
 }
 
 void CSvrSocket::StartReply(const CMessage* pRequest, CReplySource* source)

@@ -141,6 +141,12 @@ private:
     void RejectPacket();
     bool Deliver(const char* data, int n);
     void CheckQueueLimit();
+    // Between the two, what is sent waits in the queue; the end sends it
+    // with one system call where the socket takes it all.
+    void BeginGather();
+    void EndGather();
+    // Sends what waits; false when the connection failed.
+    bool FlushQueue();
     // Makes and sends the next packets of the long reply while little
     // waits unsent.
     void ContinueReply();
@@ -180,4 +186,6 @@ private:
     CLogonGuard m_Guard;
     // Set while complete packets wait in m_RecvBuf for a pause to end.
     bool m_bHeld = false;
+    // Set while an answer is being made.
+    bool m_bGathering = false;
 };

@@ -159,3 +159,24 @@ TEST_F(RestrictedStartTest, AgentStartsAndServesWithinTheUnitsBounds)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 } // namespace
+
+namespace
+{
+// Without the capability to bind port 710 the agent cannot serve: it says
+// so and ends with status 1, and never claims to run.
+TEST_F(RestrictedStartTest, AgentThatCannotBindItsPortEndsWithoutClaimingToRun)
+{
+    if (system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is not here";
+    logontest::CreateAdmin();
+    Start({"setpriv", "--bounding-set=-all", "--inh-caps=-all", std::string(TAVRINE_BUILD_DIR) + "/agent/dorvik"});
+    EXPECT_TRUE(WaitFor("Can not start tavrine dorvik to listen...!\n")) << m_out;
+    EXPECT_TRUE(WaitFor("ExitInstance\n")) << m_out;
+    int status = 0;
+    ASSERT_EQ(waitpid(m_pid, &status, 0), m_pid);
+    m_pid = -1;
+    WaitFor("the output to its end");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(m_out.find(kRunning), std::string::npos) << m_out;
+}
+} // namespace

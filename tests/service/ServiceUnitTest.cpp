@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <sys/select.h>
 
 namespace
 {
@@ -101,13 +100,13 @@ TEST_F(ServiceUnitTest, DeniedCallsSpareThoseTheAgentMakes)
     }
 }
 
-// The agent asks for one descriptor per connection up to the select
-// limit and a spare 64; the unit's limit must not stop it short.
+// The agent asks for one descriptor for each of 10240 connections and a
+// spare 64; the unit's limit must not stop it short.
 TEST_F(ServiceUnitTest, DescriptorLimitCoversTheConnections)
 {
     const std::vector<std::string> limit = m_unit.Words("LimitNOFILE");
     ASSERT_EQ(limit.size(), 1u);
-    EXPECT_GE(strtol(limit[0].c_str(), nullptr, 10), FD_SETSIZE + 64);
+    EXPECT_GE(strtol(limit[0].c_str(), nullptr, 10), 10240 + 64);
 }
 
 // The exposure that systemd's own analysis gives the unit.

@@ -90,7 +90,7 @@ TEST_F(LoopTest, AlarmDuringAPassTicksOnlyWhenTheLoopWaitsAgain)
     EXPECT_EQ(g_AgentDoc.SelectOnce(), 0);
     EXPECT_EQ(g_ticks.size(), 2u);
     EXPECT_EQ(g_AgentDoc.Select(), 1);
-    EXPECT_TRUE(g_AgentDoc.m_FdSet.IsSet(g_AgentDoc.m_pSvrBCRetSocket->GetSd()));
+    EXPECT_TRUE(g_AgentDoc.IsReady(g_AgentDoc.m_pSvrBCRetSocket));
     EXPECT_EQ(g_ticks.size(), 2u);
 }
 

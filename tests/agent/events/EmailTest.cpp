@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <linux/tcp.h>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -61,6 +62,8 @@ public:
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
     std::string Received() const { return m_strReceived; }
+    // After each line read, the segments with data received so far.
+    std::vector<unsigned> Segments() const { return m_Segments; }
 
 private:
     bool WaitReadable(int fd)
@@ -104,6 +107,10 @@ private:
                 return false;
             m_strReceived += c;
         }
+        tcp_info info = {};
+        socklen_t length = sizeof info;
+        getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
+        m_Segments.push_back(info.tcpi_data_segs_in);
         return true;
     }
 
@@ -113,6 +120,7 @@ private:
     int m_nListen = -1;
     std::atomic<bool> m_bStop{false};
     std::string m_strReceived;
+    std::vector<unsigned> m_Segments;
     std::thread m_Thread;
 };
 
@@ -323,6 +331,23 @@ TEST_F(EmailTest, SlowServerIsGivenUpAtTheDialogueLimit)
     EXPECT_GE(seconds, CEmail::kDialogueSeconds - 1.0);
     EXPECT_LT(seconds, CEmail::kDialogueSeconds + 2.0);
     std::cout << "slow server: " << seconds << " s\n";
+}
+
+// A command and its line end leave in one send, so that a server never
+// sees a command cut from its end.
+TEST_F(EmailTest, EachCommandArrivesInOneSegment)
+{
+    std::vector<unsigned> segments;
+    {
+        ScriptedPeer peer({"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go on\r\n"}, true);
+        ASSERT_TRUE(m_Mail.AddReceiver("<a@x.y>"));
+        Send("Subject", "body");
+        segments = peer.Segments();
+    }
+    // HELO, MAIL FROM, RCPT TO and DATA, each answered before the next.
+    ASSERT_GE(segments.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(segments[i], i + 1) << "line " << i + 1;
 }
 
 TEST_F(EmailTest, HostNamesAreNotConnected)

@@ -387,44 +387,44 @@ TEST_F(LinkTest, PeerThatDoesNotReadIsDropped)
     ExpectAnswer(idle, halsen::kGet, 1);
 }
 
-// select() cannot watch descriptors from FD_SETSIZE up: connections beyond
-// that are accepted and closed at once, and those held go on being served.
-TEST_F(LinkTest, ConnectionsBeyondWhatSelectWatchesAreRefused)
+// The agent holds as many management connections as a large site keeps
+// open, and serves the newest of them and a logged-on client among them.
+// The agent is started with descriptors enough for them all.
+TEST_F(LinkTest, TenThousandConnectionsAreHeldAndServed)
 {
-    const int nTried = FD_SETSIZE + 80;
-    rlimit limit = {static_cast<rlim_t>(nTried + 100), static_cast<rlim_t>(nTried + 100)};
+    const int nHeld = 10000;
+    const rlim_t nFiles = nHeld + 400;
+    rlimit limit = {nFiles, nFiles};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
     StartAgent();
     std::vector<std::unique_ptr<halsen::Connection>> c;
-    for (int i = 0; i < nTried; ++i)
+    for (int i = 0; i < nHeld; ++i)
     {
         c.emplace_back(new halsen::Connection);
         ConnectOnly(*c.back());
     }
-    int nServed = 0, nRefused = 0;
-    for (int i = 0; i < nTried; ++i)
+    // A ping is answered before any logon; every connection gets one, the
+    // last one too.
+    int nServed = 0;
+    for (int i = 0; i < nHeld; ++i)
     {
         std::vector<halsen::Packet> replies;
-        // A ping is answered before any logon.
-        const halsen::Connection::Status status = c[i]->Request(Request(halsen::kPing, i, "nothing"), replies, kReplyMs);
-        if (status == halsen::Connection::kGot)
+        if (c[i]->Request(Request(halsen::kPing, i, "nothing"), replies, kReplyMs) == halsen::Connection::kGot)
             ++nServed;
-        else if (status == halsen::Connection::kClosed || status == halsen::Connection::kBroken)
-            ++nRefused;
     }
-    EXPECT_GT(nServed, FD_SETSIZE - 20);
-    EXPECT_LT(nServed, FD_SETSIZE);
-    EXPECT_EQ(nServed + nRefused, nTried);
-    const std::string refusal = "Refused connection from 127.0.0.1: " + std::to_string(nServed) +
-                                " connections are open, as many as the agent can watch\n";
-    std::string refusals;
-    for (int i = 0; i < nRefused; ++i)
-        refusals += refusal;
-    EXPECT_TRUE(m_agent->WaitForStdout(refusals)) << m_agent->Stdout().substr(0, 500);
-    EXPECT_EQ(Count(m_agent->Stdout(), "Refused connection"), static_cast<size_t>(nRefused));
-    ExpectAnswer(*c[0], halsen::kPing, 1, "nothing");
-    ExpectAnswer(*c[nServed - 1], halsen::kPing, 2, "nothing");
-    RecordProperty("connections_held", nServed);
+    EXPECT_EQ(nServed, nHeld);
+    halsen::Connection good;
+    Connect(good);
+    ExpectAnswer(good, halsen::kGet, nHeld);
+    EXPECT_EQ(Count(m_agent->Stdout(), "Refused connection"), 0u);
+    c.clear();
+    // Every close is told on the agent's output, which must be read
+    // meanwhile for the agent to go on.
+    for (int round = 0; round < 600 && Count(m_agent->Stdout(), "close connection") < size_t(nHeld); ++round)
+        m_agent->Drain(100);
+    EXPECT_EQ(Count(m_agent->Stdout(), "close connection"), size_t(nHeld));
+    ExpectAnswer(good, halsen::kGet, 4);
+    RecordProperty("connections_held", nHeld);
 }
 
 // The processor time the process has used so far, in clock ticks.

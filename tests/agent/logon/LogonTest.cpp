@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -181,20 +182,64 @@ TEST_F(LogonTest, RepeatedFailedLogonsAreSlowedDown)
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_LT(timedAsk("guess", finish), 900) << i;
-        EXPECT_EQ(finish, kDenied);
+        EXPECT_EQ(finish, kDenied) << m_agent->Stdout();
     }
     // The right account from elsewhere is not affected.
     EXPECT_EQ(HandleOf(Ask(other, halsen::kAccess, LogonBody(kAdmin, kAdminPassword))), 1u);
     // A pause of n seconds counted in whole seconds lasts at least n - 1.
     EXPECT_GE(timedAsk("guess", finish), 1000);
-    EXPECT_EQ(finish, kDenied);
+    EXPECT_EQ(finish, kDenied) << m_agent->Stdout();
     EXPECT_GE(timedAsk(kAdminPassword, finish), 3000);
     EXPECT_EQ(finish, kFunctional);
     EXPECT_LT(timedAsk("guess", finish), 900);
-    EXPECT_EQ(finish, kDenied);
+    EXPECT_EQ(finish, kDenied) << m_agent->Stdout();
     EXPECT_TRUE(m_agent->WaitForStdout("Failed logon of \"admin\" from 127.0.0.1 (4 in a row)\n"
                                        "Requests from 127.0.0.1 wait 4 seconds\n"))
         << m_agent->Stdout();
     EXPECT_TRUE(m_agent->WaitForStdout("Failed logon of \"admin\" from 127.0.0.1 (1 in a row)\n"));
+}
+} // namespace
+
+namespace
+{
+const char kAccountFile[] = "/etc/tavrine/ZELRAID.PWD";
+
+// An account file put in place by someone else while the agent runs, here
+// one that no longer holds the logged-on administrator, ends the logon
+// within a clock tick of the agent (two seconds), though the agent looks
+// at the file once a tick only.
+TEST_F(LogonTest, AnAccountFileReplacedFromOutsideEndsTheLogonsItNoLongerHolds)
+{
+    m_agent.reset();
+    CreateAdmin("other", "other-secret");
+    // Beside the file, so that it can be renamed over it.
+    const std::string kept = "/etc/tavrine/other.PWD";
+    std::filesystem::copy_file(kAccountFile, kept, std::filesystem::copy_options::overwrite_existing);
+    CreateAdmin();
+    StartAgent();
+    halsen::Connection c;
+    ConnectAndLogOn(c);
+    // A folder listing needs a logon that the account file still holds; a
+    // request without one is answered with a notice and no closing reply.
+    const auto refused = [&c] {
+        EXPECT_TRUE(c.Send(Request(halsen::kDir, "")));
+        halsen::Packet p;
+        while (c.Receive(p, kReplyMs) == halsen::Connection::kGot)
+        {
+            if (p.kind == halsen::kFinish || (p.kind == halsen::kNotice && p.command == 8192))
+                return p.kind == halsen::kNotice;
+        }
+        ADD_FAILURE() << "neither a reply nor the notice came";
+        return false;
+    };
+    EXPECT_FALSE(refused());
+
+    ASSERT_EQ(rename(kept.c_str(), kAccountFile), 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool bRefused = false;
+    while (!bRefused && std::chrono::steady_clock::now() - start < std::chrono::seconds(6))
+        bRefused = refused();
+    EXPECT_TRUE(bRefused);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
 }
 } // namespace
