@@ -682,6 +682,9 @@ size_t FrameSize(unsigned long code, const void* buf)
 int DriverIoctl(SimState& s, unsigned long code, void* buf)
 {
     s.counters.ioctls++;
+    // A descriptor opened before the driver went away answers nothing more.
+    if (!s.driverLoaded)
+        return ENXIO;
     const Handler* h = FindHandler(code);
     if (!h || !buf)
         return EINVAL;
