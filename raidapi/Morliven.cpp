@@ -1,5 +1,6 @@
 #include "Morliven.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -63,7 +64,7 @@ int BitCount(const block* blocks, int n, BoOL bit)
 Morliven mvs[MAX_ADAPTERS] = {Morliven(0), Morliven(1)};
 Morliven* theMorliven = nullptr;
 
-Morliven::Morliven(int adapterid) : AdapterId(adapterid)
+Morliven::Morliven(int adapterid) : AdapterId(adapterid), m_hDriver(-1), m_driverDev(0)
 {
     memset(&m_mvNotification, 0, sizeof(m_mvNotification));
     m_percentage = 0;
@@ -77,6 +78,7 @@ Morliven::Morliven(int adapterid) : AdapterId(adapterid)
 Morliven::~Morliven()
 {
     ExitInstance();
+    ForgetDriver();
     theMorlivenIsExit = 0;
 }
 
@@ -142,7 +144,7 @@ bool Morliven::IsKnownAdapter() const
 // The driver's major number from its "/proc/devices" line, or -1.  A line
 // too long for the line buffer, or one whose name sits beyond the number
 // buffer, cannot be the driver's.
-int Morliven::FindDriverMajor()
+static int FindDriverMajor()
 {
     FILE* f = fopen(kProcDevices, "r");
     if (!f)
@@ -177,7 +179,7 @@ int Morliven::FindDriverMajor()
         char number[kNumberBuffer];
         memcpy(number, line, found - line);
         number[found - line] = '\0';
-        major = AscToInt(number, kMajorDigits);
+        major = Morliven::AscToInt(number, kMajorDigits);
     }
     fclose(f);
     return major;
@@ -206,19 +208,19 @@ static void PutNode(dev_t dev)
         unlink(aside);
 }
 
-HANDLE Morliven::OpenMorliven()
+// A fresh descriptor of the driver's node, mending the node first when it
+// is missing or wrong; -1 without a driver.
+static HANDLE OpenNode(dev_t* dev)
 {
-    if (!IsKnownAdapter())
-        return -1;
     int major = FindDriverMajor();
     if (major <= 0)
         return -1;
-    dev_t dev = static_cast<dev_t>(static_cast<int64_t>(static_cast<int32_t>(major << 8)));
+    *dev = static_cast<dev_t>(static_cast<int64_t>(static_cast<int32_t>(major << 8)));
     // Every program that uses the library shares the node: it is made only
     // when it is missing or wrong.
-    if (!NodeIsRight(dev))
-        PutNode(dev);
-    int fd = open(kDeviceNode, O_RDWR);
+    if (!NodeIsRight(*dev))
+        PutNode(*dev);
+    int fd = open(kDeviceNode, O_RDWR | O_CLOEXEC);
     if (fd < 0)
     {
         printf("Fail to open Morliven card!!!\n");
@@ -227,16 +229,79 @@ HANDLE Morliven::OpenMorliven()
     return fd;
 }
 
+// The descriptor is kept between calls, since reading "/proc/devices" and
+// opening the node cost several times a request.  A look at the node
+// stays on every call, so a node removed or changed under a running
+// program is still made right at once.
+HANDLE Morliven::OpenMorliven()
+{
+    if (!IsKnownAdapter())
+        return -1;
+    if (m_hDriver != -1 && NodeIsRight(m_driverDev))
+        return m_hDriver;
+    if (ReopenDriver() == -1)
+        ForgetDriver();
+    return m_hDriver;
+}
+
+// Looks for the driver anew and puts a fresh descriptor under the kept
+// one's number, so a caller that holds the number goes on with the new one.
+HANDLE Morliven::ReopenDriver()
+{
+    dev_t dev = 0;
+    HANDLE fd = OpenNode(&dev);
+    if (fd == -1)
+    {
+        m_driverDev = 0; // no node matches: the next open looks again
+        return -1;
+    }
+    if (m_hDriver == -1)
+        m_hDriver = fd;
+    else if (dup2(fd, m_hDriver) == m_hDriver)
+        close(fd);
+    else
+    {
+        close(m_hDriver);
+        m_hDriver = fd;
+    }
+    m_driverDev = dev;
+    return m_hDriver;
+}
+
+bool Morliven::DriverLost() const
+{
+    return m_hDriver != -1 && m_driverDev == 0;
+}
+
+void Morliven::ForgetDriver()
+{
+    if (m_hDriver != -1)
+        close(m_hDriver);
+    m_hDriver = -1;
+    m_driverDev = 0;
+}
+
+// A driver that went away (or came back as another device) answers the
+// kept descriptor with one of these; any other failure is the request's.
+static bool DriverGone(int err)
+{
+    return err == ENXIO || err == ENODEV;
+}
+
 BOOL Morliven::MorlivenIoControl(HANDLE h, INT Request, LPVOID SrbBuffer)
 {
     if (h == -1)
         return 0;
-    return ioctl(h, static_cast<unsigned long>(Request), SrbBuffer);
+    int r = ioctl(h, static_cast<unsigned long>(Request), SrbBuffer);
+    if (r == -1 && h == m_hDriver && DriverGone(errno) && ReopenDriver() == h)
+        r = ioctl(h, static_cast<unsigned long>(Request), SrbBuffer);
+    return r;
 }
 
+// The kept descriptor stays open; only one a caller opened itself closes.
 BOOL Morliven::CloseMorliven(HANDLE h)
 {
-    return close(h);
+    return h == m_hDriver ? 0 : close(h);
 }
 
 bool Morliven::Request(INT code, void* frame, int* result)
@@ -248,14 +313,19 @@ bool Morliven::Request(INT code, void* frame, int* result)
     if (result)
         *result = r;
     CloseMorliven(h);
-    return true;
+    return !DriverLost();
 }
 
+// Looks for the driver anew rather than trusting the kept descriptor: a
+// program asks this when it selects an adapter.
 UINT Morliven::IsValid(char* strErr)
 {
-    HANDLE h = OpenMorliven();
+    HANDLE h = IsKnownAdapter() ? ReopenDriver() : -1;
     if (h == -1)
+    {
+        ForgetDriver();
         m_errno = ERR_DRIVER_NOT_FOUND;
+    }
     if (m_errno == ERR_VERSION_MISMATCH)
     {
         sprintf(strErr, "This version of Orbelle utility require driver version %i.%i ", kMinMajor, kMinMinor);
@@ -263,8 +333,6 @@ UINT Morliven::IsValid(char* strErr)
     }
     else if (m_errno == ERR_DRIVER_NOT_FOUND)
         strcpy(strErr, "Morliven controller or driver not found.");
-    if (h != -1)
-        CloseMorliven(h);
     return m_errno;
 }
 
@@ -352,8 +420,12 @@ ULONG Morliven::GetNumOfController(HANDLE h)
 ULONG Morliven::GetControllers(HANDLE h)
 {
     ULONG n = GetNumOfController(h);
-    if (n == UNKNOWN_COUNT)
-        return n;
+    return n == UNKNOWN_COUNT ? n : ReadControllers(h, n);
+}
+
+// The records of the n adapters the driver counted.
+ULONG Morliven::ReadControllers(HANDLE h, ULONG n)
+{
     ULONG count = 0;
     for (ULONG i = 0; i < n && i < MAX_ADAPTERS; i++)
     {
@@ -373,9 +445,14 @@ ULONG Morliven::GetDiskBlocks(HANDLE h)
     IOCTL_DISKBLOCKS_FRAME f;
     memset(&f, 0, sizeof(f));
     MorlivenIoControl(h, IOCTL_GET_DISKBLOCKS, &f);
+    return ReadDiskBlocks(f, GetNumOfController(h));
+}
+
+// The disk table from the driver's answer, of the adapters it counted.
+ULONG Morliven::ReadDiskBlocks(IOCTL_DISKBLOCKS_FRAME& f, ULONG adapters)
+{
     for (block& b : blkDisk)
         b.blFlag &= ~BLK_PRESENT;
-    ULONG adapters = GetNumOfController(h);
     if (adapters == UNKNOWN_COUNT || f.ReturnCode != RC_DISKBLOCKS)
         return UNKNOWN_COUNT;
     ULONG n = DiskSlots(adapters);
@@ -680,21 +757,30 @@ BOOL Morliven::SwapEndianStr(LPSTR String, ULONG Length)
 
 ULONG Morliven::UpdateMorlivenInfo()
 {
+    return UpdateMorlivenInfo(OpenMorliven());
+}
+
+// One count of the adapters serves both the disk table and the adapter
+// records of a refresh.
+ULONG Morliven::UpdateMorlivenInfo(HANDLE h)
+{
     memcpy(blkDisk2, blkDisk, sizeof(blkDisk));
-    HANDLE h = OpenMorliven();
     if (h == -1)
         return 0;
     // A driver that is there again makes the tables trustworthy again.
     m_ulFlag &= ~FLAG_NO_DRIVER;
-    NumOfDiskBlock = GetDiskBlocks(h);
+    IOCTL_DISKBLOCKS_FRAME f;
+    memset(&f, 0, sizeof(f));
+    MorlivenIoControl(h, IOCTL_GET_DISKBLOCKS, &f);
+    ULONG adapters = GetNumOfController(h);
+    NumOfDiskBlock = ReadDiskBlocks(f, adapters);
     ULONG changed = 0;
     for (int i = 0; i < MAX_DISKS && !changed; i++)
         if (memcmp(&blkDisk[i], &blkDisk2[i], 4) != 0)
             changed = 1;
     NumOfArray = GetArrays(h);
     CheckError();
-    NumOfController = GetControllers(h);
-    CloseMorliven(h);
+    NumOfController = adapters == UNKNOWN_COUNT ? adapters : ReadControllers(h, adapters);
     return changed;
 }
 
@@ -723,11 +809,15 @@ BOOL Morliven::CheckError()
     return m_bError = 0;
 }
 
-BOOL Morliven::UpdateArrayStatus(HANDLE)
+BOOL Morliven::UpdateArrayStatus(HANDLE h)
 {
     IOCTL_ARRAYSTATUS_FRAME f;
     memset(&f, 0, sizeof(f));
-    if (!IsKnownAdapter() || !Request(IOCTL_ARRAY_STATUS, &f, nullptr))
+    if (!IsKnownAdapter())
+        return 0;
+    if (h != -1)
+        MorlivenIoControl(h, IOCTL_ARRAY_STATUS, &f);
+    else if (!Request(IOCTL_ARRAY_STATUS, &f, nullptr))
         return 0;
     BOOL result = 0;
     const _tagArrayStatus* news = &f.Status[AdapterId * ARRAYS_PER_ADAPTER];

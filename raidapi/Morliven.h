@@ -3,11 +3,13 @@
 #include "DriverRecords.h"
 #include "InfoRecords.h"
 
+#include <sys/types.h>
+
 struct MVTKUTTHRFRAME;
 
-// One adapter of the kernel RAID driver.  Every operation that talks to the
-// driver opens its device node, issues its requests and closes it again;
-// between calls the object only holds the tables it last read.
+// One adapter of the kernel RAID driver.  The object keeps one descriptor
+// of the driver's node open between calls (checking the node on every
+// open) and holds the tables it last read.
 class Morliven
 {
 public:
@@ -41,6 +43,9 @@ public:
     HANDLE OpenMorliven();
     BOOL MorlivenIoControl(HANDLE h, INT Request, LPVOID SrbBuffer);
     BOOL CloseMorliven(HANDLE h);
+    // Whether the kept descriptor's driver went away during the last
+    // request and no driver was found in its place.
+    bool DriverLost() const;
 
     UINT IsValid(char* strErr);
     UINT CheckVersion(HANDLE h);
@@ -69,7 +74,10 @@ public:
     char* GetDiskBlockString(ULONG index);
     static BOOL SwapEndianStr(LPSTR String, ULONG Length);
 
+    // The refreshes ask the driver through h, or open it themselves when
+    // h is -1 (UpdateMorlivenInfo(-1) refreshes nothing).
     ULONG UpdateMorlivenInfo();
+    ULONG UpdateMorlivenInfo(HANDLE h);
     BOOL CheckError();
     BOOL HasError() { return m_bError; }
     BOOL UpdateArrayStatus(HANDLE h);
@@ -181,8 +189,14 @@ public:
     BOOL m_bError;
 
 private:
+    HANDLE m_hDriver;
+    dev_t m_driverDev;
+
     bool IsKnownAdapter() const;
-    int FindDriverMajor();
+    HANDLE ReopenDriver();
+    void ForgetDriver();
+    ULONG ReadControllers(HANDLE h, ULONG n);
+    ULONG ReadDiskBlocks(IOCTL_DISKBLOCKS_FRAME& f, ULONG adapters);
     bool Request(INT code, void* frame, int* result);
     ULONG RetryUnknown(ULONG (Morliven::*reader)(HANDLE), HANDLE h);
     void ReadTables(HANDLE h);

@@ -67,7 +67,7 @@ int LocalArray(const Morliven& m, ULONG global)
 
 // Opens the driver, marks the array in the cache and issues the request.
 // *result gets the ioctl's result; false when the driver could not be
-// opened.
+// opened or went away.
 bool Issue(Morliven& m, int local, const WorkerRequest& w, void* frame, int* result)
 {
     HANDLE h = m.OpenMorliven();
@@ -82,7 +82,7 @@ bool Issue(Morliven& m, int local, const WorkerRequest& w, void* frame, int* res
     // Differs from any status the driver reports, so the next poll sees a
     // change and reads the activity afresh.
     m.m_as[local].status = static_cast<char>(AS_IN_FLIGHT);
-    return true;
+    return !m.DriverLost();
 }
 
 // The common part of the workers: the frame carries the caller's flag

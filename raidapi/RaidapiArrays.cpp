@@ -103,7 +103,9 @@ raeStatus raGetArrayStatus(int iArrayId, raeArrayFunctionalStatus* eFunctional,
             *npercentdone = 0;
             *eFunctional = reArrayFunctionalStatusUnknown;
             *eActivity = reArrayActivityStatusUnknown;
-            m.UpdateArrayStatus(-1);
+            // One look at the node serves both refreshes.
+            HANDLE h = m.OpenMorliven();
+            m.UpdateArrayStatus(h);
             if (!ValidArrayId(iArrayId))
                 return reSArrayStatusError;
             _tagArrayStatus as;
@@ -114,7 +116,7 @@ raeStatus raGetArrayStatus(int iArrayId, raeArrayFunctionalStatus* eFunctional,
                 int percent = status == AS_IDLE ? 0 : static_cast<signed char>(as.percentage);
                 *npercentdone = percent >= 0 && percent <= kMaxPercent ? percent : 0;
             }
-            m.UpdateMorlivenInfo();
+            m.UpdateMorlivenInfo(h);
             tagARRAYINFO a;
             if (m.GetArray(static_cast<ULONG>(iArrayId), &a))
                 *eFunctional = Functional(a);
@@ -190,8 +192,9 @@ raeStatus raNeedUpdate(BOOL* update)
     return WithAdapter(
         [&](Morliven& m)
         {
-            ULONG disks = m.UpdateMorlivenInfo();
-            BOOL status = m.UpdateArrayStatus(-1);
+            HANDLE h = m.OpenMorliven();
+            ULONG disks = m.UpdateMorlivenInfo(h);
+            BOOL status = m.UpdateArrayStatus(h);
             *update = disks || status;
             return reSOK;
         });

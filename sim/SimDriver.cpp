@@ -1,4 +1,5 @@
 #include "SimDriver.h"
+#include "SimGarble.h"
 #include "SimModel.h"
 
 #include <algorithm>
@@ -682,6 +683,9 @@ size_t FrameSize(unsigned long code, const void* buf)
 int DriverIoctl(SimState& s, unsigned long code, void* buf)
 {
     s.counters.ioctls++;
+    // A descriptor opened before the driver went away answers nothing more.
+    if (!s.driverLoaded)
+        return ENXIO;
     const Handler* h = FindHandler(code);
     if (!h || !buf)
         return EINVAL;
@@ -696,7 +700,13 @@ int DriverIoctl(SimState& s, unsigned long code, void* buf)
             return 0;
         }
     }
-    return h->run(s, code, buf);
+    // Measured before the handler writes: the version request's size
+    // follows from what the caller put in.
+    size_t size = FrameSize(code, buf);
+    int err = h->run(s, code, buf);
+    if (!err)
+        GarbleAnswer(s, buf, size);
+    return err;
 }
 
 void RecordWrite(RecordedWrite* list, uint32_t* count, uint32_t max, const char* data, size_t length)

@@ -214,6 +214,8 @@ std::string ShowState(const SimState& s)
                   n.nodeRenames);
     out << Format("events queued %u, raised %u, dropped unread %u\n", s.numEvents, s.nextQueueNum - 1,
                   n.droppedEvents);
+    if (s.garbling.on)
+        out << Format("garbling every answer, seed %u, %u answers garbled\n", s.garbling.seed, s.garbling.answers);
     for (const Fault& f : s.faults)
         if (f.remaining)
             out << Format("fault 0x%04x: %s, %u more\n", f.code, f.mode == FaultMode::Fail ? "fail" : "garbage",

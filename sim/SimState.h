@@ -12,7 +12,7 @@ namespace zelsim
 {
 
 constexpr uint32_t kMagic = 0x5A454C53; // "ZELS"
-constexpr uint32_t kStateVersion = 5;
+constexpr uint32_t kStateVersion = 6;
 constexpr int kMaxQueuedEvents = 64;
 constexpr int kMaxScsiWrites = 16;
 constexpr int kWriteLength = 64;
@@ -34,6 +34,16 @@ constexpr uint32_t PackVersion(uint32_t major, uint32_t minor, uint32_t beta)
 {
     return major | (minor << 16) | (beta << 24);
 }
+
+// The garbling mode: its seed, where its generator stands and how many
+// answers it damaged.
+struct Garbling
+{
+    uint32_t on;
+    uint32_t seed;
+    uint32_t state;
+    uint32_t answers;
+};
 
 enum class FaultMode : uint8_t
 {
@@ -207,6 +217,7 @@ struct SimState
     SideNode sideNodes[kMaxSideNodes];
     // A fault: the driver is listed, yet every open of its node is refused.
     uint32_t nodeRefused;
+    Garbling garbling;
 };
 
 // Disk-table index of an adapter's disk position (channel x 2 + device).

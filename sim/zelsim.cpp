@@ -1,6 +1,7 @@
 // zelsim: sets up and steers the simulated RAID controller of a sandbox.
 
 #include "SimDriver.h"
+#include "SimGarble.h"
 #include "SimModel.h"
 #include "SimProcFiles.h"
 #include "SimShow.h"
@@ -38,6 +39,8 @@ const char kUsage[] =
     "  printk [LEVELS]                  the kernel message levels and what was written to them,\n"
     "                                   or set the levels (\"7 4 1 7\") without recording a write\n"
     "  fault CODE fail|garbage N        the next N requests of CODE (hex) fail or answer noise\n"
+    "  garble SEED|off                  damage every answer of the driver (lengths, counts, offsets,\n"
+    "                                   cut records, flipped bits), the same way for the same seed\n"
     "  busy on|off\n"
     "  set SETTING VALUE                hot-spares, write-cache, hot-swap, buzzer, smart-check\n";
 
@@ -218,6 +221,18 @@ void FaultCommand(const Args& a)
     Change([&](SimState& s) { return SetFault(s, code, mode, count); });
 }
 
+void GarbleCommand(const Args& a)
+{
+    Need(a, 1);
+    if (a[1] == "off")
+        Change([](SimState& s) { return StopGarbling(s), true; });
+    else
+    {
+        uint32_t seed = static_cast<uint32_t>(Number(a[1]));
+        Change([&](SimState& s) { return StartGarbling(s, seed), true; });
+    }
+}
+
 void TextCommand(const Args& a)
 {
     Need(a, 1);
@@ -297,6 +312,8 @@ void Run(const Args& a)
     }
     else if (c == "fault")
         FaultCommand(a);
+    else if (c == "garble")
+        GarbleCommand(a);
     else if (c == "busy")
     {
         Need(a, 1);

@@ -374,7 +374,11 @@ TEST_F(ApiMaintenance, RebuildRefusals)
 // behind that makes the adapter look busy, once the driver is back.
 TEST_F(ApiMaintenance, AFixThatCannotOpenTheNodeLeavesTheAdapterFree)
 {
+    // Selected again while the node refuses opens, so that the library
+    // holds no descriptor from before.
     Shell("zelsim driver unopenable");
+    void* handle = nullptr;
+    EXPECT_EQ(raInitialize(&handle), reSDriverNotFound);
     EXPECT_EQ(raArraySynchronize(1, raeFix), reSInvalidAdapter);
     EXPECT_EQ(raArraySynchronize(1, raeIgnore), reSInvalidAdapter);
     Shell("zelsim driver ok");

@@ -144,3 +144,42 @@ TEST(DriverSharing, TheNodeHasItsPermissionsWhateverTheMask)
     EXPECT_EQ(Snapshot()->counters.mknods, mknods) << "made once, then left alone";
 }
 } // namespace
+
+namespace
+{
+raeArrayFunctionalStatus Functional()
+{
+    raeArrayFunctionalStatus functional = reArrayFunctionalStatusUnknown;
+    raeArrayActivityStatus activity;
+    int percent = 0;
+    EXPECT_EQ(raGetArrayStatus(0, &functional, &activity, &percent), reSOK);
+    return functional;
+}
+
+// Between calls the library keeps its descriptor and only looks at the
+// node; a driver that goes away is noticed at the next request, and one
+// that comes back is found again.
+TEST(DriverSharing, TheDescriptorIsKeptUntilTheDriverGoes)
+{
+    apitest::Select("two-adapters");
+    const zelsim::Counters start = Snapshot()->counters;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(Functional(), reArrayFunctional);
+    zelsim::Counters polled = Snapshot()->counters;
+    EXPECT_EQ(polled.procDevicesOpens, start.procDevicesOpens);
+    EXPECT_EQ(polled.nodeOpens, start.nodeOpens);
+
+    apitest::NoDriver();
+    int rate = 0;
+    EXPECT_EQ(raGetRebuildRate(0, &rate), reSOK);
+    EXPECT_EQ(rate, 255) << "the answer of no driver";
+    EXPECT_EQ(raSetRebuildRate(0, 10), reSGenericError);
+
+    simtest::Sim([](zelsim::SimState& s) { s.driverLoaded = 1; });
+    EXPECT_EQ(raSetRebuildRate(0, 10), reSOK);
+    EXPECT_EQ(raGetRebuildRate(0, &rate), reSOK);
+    EXPECT_EQ(rate, 10);
+    EXPECT_EQ(Functional(), reArrayFunctional);
+    EXPECT_EQ(Snapshot()->counters.nodeOpenFailures, start.nodeOpenFailures);
+}
+} // namespace

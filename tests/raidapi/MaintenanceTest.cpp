@@ -29,7 +29,11 @@ const ULONG kActivityBits =
 TEST_F(BusyBit, NoWayOutOfARequestLeavesItSet)
 {
     Morliven m(0);
+    // The look a selection makes finds the node refusing opens, so the
+    // object holds no descriptor from before.
     Shell("zelsim driver unopenable");
+    char text[128] = "";
+    EXPECT_EQ(m.IsValid(text), Morliven::ERR_DRIVER_NOT_FOUND);
     EXPECT_EQ(m.CheckIntegrity(1, kSyncFix), ULONG(MAINT_NO_DRIVER));
     EXPECT_EQ(m.m_ulFlag & kActivityBits, 0u);
     EXPECT_EQ(m.RebuildArray(0, 1, kSyncFix), ULONG(MAINT_NO_DRIVER));
