@@ -133,6 +133,9 @@ TEST_F(PackageTest, EachPackageHoldsItsPartAndNothingElse)
              kPrefix + "/lib/systemd/system/halsend.service",
              kPrefix + "/share/man/man8/halsend.8",
              kPrefix + "/share/tavrine/halsend-alerts.yml",
+             kPrefix + "/share/tavrine/console/console.css",
+             kPrefix + "/share/tavrine/console/console.js",
+             kPrefix + "/share/tavrine/console/index.html",
              "/etc/tavrine/halsend.conf",
          }},
     };
