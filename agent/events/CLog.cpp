@@ -20,6 +20,7 @@
 
 FILE* CLog::m_fpMiscLog = nullptr;
 bool CLog::m_bDebugOn = false;
+unsigned long CLog::m_nLostEvents = 0;
 
 const unsigned long CLog::EventIDs[] = {256, 257, 258, 512, 513, 514, 515, 516, 517, 521, 522,
                                         518, 519, 520, 524, 523, 525, 526, 527, 528, 529};
@@ -305,29 +306,63 @@ bool CLog::OpenFile(CEventFile& file, bool bWrite) const
     return !m_strDir.IsEmpty() && file.Open(GetPath(), bWrite);
 }
 
+// A record that cannot be stored, most often because the log disk is full,
+// is counted; the next record that finds room is followed by an event that
+// tells how many were lost, so that no loss goes unseen in the logs. The
+// count goes after the record, not before it: on a nearly full disk the
+// small count could fit where the record does not, and would then be
+// stored again for every record lost.
 bool CLog::Store()
 {
     if (!m_bInit || m_strDir.IsEmpty())
         return false;
     CString path = GetPath();
+    CEventFile file;
+    if (OpenForAppend(file, path) && file.Append(ToRecord()))
+    {
+        StoreLostCount(file);
+        return true;
+    }
+    const int error = errno;
+    ++m_nLostEvents;
+    ::ShowInfo("Can not store the event in %s: %s; %lu events lost since the last one stored\n", path.GetBuffer(),
+               strerror(error), m_nLostEvents);
+    return false;
+}
+
+bool CLog::OpenForAppend(CEventFile& file, const char* path) const
+{
     if (HasNoLog(path))
     {
         XCreateDirectory(m_strDir);
         CEventFile::Create(path);
     }
+    return OpenFile(file, true) || (SetAsideDamagedLog(path) && CEventFile::Create(path) && OpenFile(file, true));
+}
+
+tagEventRecord CLog::ToRecord() const
+{
     tagEventRecord rec;
     rec.id = m_nEventID;
     rec.time = m_tTime;
     rec.severity = m_nSeverity;
     rec.title = m_strTitle;
     rec.detail = m_strDetail;
-    CEventFile file;
-    const bool open =
-        OpenFile(file, true) || (SetAsideDamagedLog(path) && CEventFile::Create(path) && OpenFile(file, true));
-    if (open && file.Append(rec))
-        return true;
-    ::ShowInfo("Can not store the event in %s: %s\n", path.GetBuffer(), strerror(errno));
-    return false;
+    return rec;
+}
+
+void CLog::StoreLostCount(CEventFile& file)
+{
+    if (m_nLostEvents == 0)
+        return;
+    CString text;
+    text.Format("%u@%u@1@Events Lost@%lu earlier events could not be stored.", static_cast<unsigned>(kLostEventsID),
+                static_cast<unsigned>(time(nullptr)), m_nLostEvents);
+    CLog lost(nullptr, nullptr, text);
+    if (!file.Append(lost.ToRecord()))
+        return;
+    ::ShowInfo("Stored again in %s after %lu events were lost\n", GetPath().GetBuffer(), m_nLostEvents);
+    m_nLostEvents = 0;
 }
 
 unsigned long CLog::GetMagicWord()

@@ -9,6 +9,7 @@
 class CNoticeLists;
 class CEventFile;
 class CMessage;
+struct tagEventRecord;
 
 // One RAID event of a folder, parsed from an event text "%d@%d@%d@%s@%s"
 // (id, time, severity, title, detail), that is checked against the notice
@@ -26,6 +27,11 @@ public:
     enum
     {
         kMaxInfo = 263
+    };
+    // The agent's own event that counts the events a full log disk lost.
+    enum
+    {
+        kLostEventsID = 1
     };
     // Bit 0 of an enumeration's flags: oldest record first.
     enum
@@ -100,6 +106,15 @@ public:
 
 private:
     static int NextLogNumber();
+    bool OpenForAppend(CEventFile& file, const char* path) const;
+    tagEventRecord ToRecord() const;
+    // Puts the count of lost events, if any, into `file` after this event;
+    // a count that does not fit is kept for the next one.
+    void StoreLostCount(CEventFile& file);
+
+    // Events of any folder that could not be stored since the last one that
+    // was; the agent has one thread and all logs share one disk.
+    static unsigned long m_nLostEvents;
     bool OpenFile(CEventFile& file, bool bWrite) const;
     // Whether the event's id is on the notice list `list`.
     bool IsListed(const CString& list) const;

@@ -118,7 +118,9 @@ TEST_F(EventFlowTest, FailedMailIsStoredAsAnEventBeforeTheEvent)
 }
 
 // A full disk loses the stored copy only: the event is still mailed and
-// reported, and a diagnostic line tells of the failed store.
+// reported, a diagnostic line tells of the failed store and counts the
+// loss, and once there is room again the count is stored after the next
+// event.
 TEST_F(EventFlowTest, FullDiskStillMailsAndReports)
 {
     ASSERT_TRUE(g_AgentDoc.SetEmailNoticeList("1@512"));
@@ -129,11 +131,35 @@ TEST_F(EventFlowTest, FullDiskStillMailsAndReports)
     disk.Fill();
     const std::string big = "512@1@1@Disk Fail@" + std::string(8000, 'x');
     EXPECT_TRUE(NewEvent(big.c_str(), "yes", "/Full"));
-    EXPECT_NE(m_strOutput.find("Can not store the event in /var/log/tavrine/Full/Full.log"),
+    EXPECT_NE(m_strOutput.find("Can not store the event in /var/log/tavrine/Full/Full.log: "
+                               "No space left on device; 1 events lost since the last one stored\n"),
               std::string::npos)
         << m_strOutput;
-    EXPECT_EQ(peer.Messages().size(), 1u);
+    EXPECT_EQ(m_strReport.GetLength(), static_cast<int>(big.size()));
+    EXPECT_TRUE(NewEvent(big.c_str(), "no", "/Full"));
+    EXPECT_NE(m_strOutput.find("; 2 events lost since"), std::string::npos) << m_strOutput;
+    EXPECT_EQ(peer.Messages().size(), 2u);
     EXPECT_EQ(Stored("/Full"), std::vector<std::string>{kDiskIn});
+
+    disk.Free();
+    time_t before = time(nullptr);
+    EXPECT_TRUE(NewEvent(kDiskFail, "yes", "/Full"));
+    EXPECT_NE(m_strOutput.find("Stored again in /var/log/tavrine/Full/Full.log after 2 events were lost\n"),
+              std::string::npos)
+        << m_strOutput;
+    std::vector<std::string> stored = Stored("/Full");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0], kDiskIn);
+    EXPECT_EQ(stored[1], kDiskFail);
+    CLog lost(nullptr, nullptr, stored[2].c_str());
+    EXPECT_EQ(lost.m_nEventID, static_cast<uint32_t>(CLog::kLostEventsID));
+    EXPECT_GE(lost.m_tTime, static_cast<uint32_t>(before));
+    EXPECT_EQ(lost.m_nSeverity, 1u);
+    EXPECT_STREQ(lost.m_strTitle, "Events Lost");
+    EXPECT_STREQ(lost.m_strDetail, "2 earlier events could not be stored.");
+
+    NewEvent(kDiskIn, "yes", "/Full");
+    EXPECT_EQ(Stored("/Full").size(), 4u) << "the count is stored once only";
 }
 
 TEST_F(EventFlowTest, ForwardEnumerationResumesAfterTheLastDelivered)

@@ -557,6 +557,9 @@ TEST_F(EventStoreTest, FullDiskFailsTheStoreCleanly)
 
     disk.Free();
     ASSERT_TRUE(StoreEvent(EventText(3), "/Full"));
-    EXPECT_EQ(List(CLog::kForward, 0, 0, 0, "/Full").events, Texts({1, 3}));
+    std::vector<std::string> events = List(CLog::kForward, 0, 0, 0, "/Full").events;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 2), Texts({1, 3}));
+    EXPECT_EQ(events[2].substr(0, 2), "1@") << "the count of the lost event follows";
 }
 } // namespace
