@@ -214,6 +214,8 @@ TEST_F(Arrays, AnArrayDeletedElsewhereLeavesTheTreeAtTheNextTick)
 {
     Load("two-adapters");
     Held scratch = At("MVP1/Scratch");
+    Sink removed;
+    Advise("MVP1/Scratch", removed);
     Shell("zelsim fail-disk 0 2");
     Ticks(1);
     EXPECT_EQ(std::to_string(static_cast<int>(0x80000002)), Status("MVP1/Scratch"));
@@ -222,6 +224,7 @@ TEST_F(Arrays, AnArrayDeletedElsewhereLeavesTheTreeAtTheNextTick)
     Ticks(1);
     EXPECT_EQ((Names{"ch1", "ch2", "ch3", "ch4", "enclosure1", "System", "Data"}), Children("MVP1"));
     EXPECT_FALSE(DirTexts(scratch.Get()).empty());
+    EXPECT_EQ(1, removed.Count(8193)) << "its folder is told it went";
 }
 } // namespace
 
