@@ -173,6 +173,7 @@ void CArray::ScanMembers()
     for (int i = 0; i < count && i < kMaxMembers; ++i)
         found.AppendTail(CreateDeviceObject(disks[i]));
     PruneChildren(TYPE_DISK, found);
+    OrderChildren(found);
 }
 
 CDevice* CArray::CreateDeviceObject(int diskNumber)

@@ -31,6 +31,8 @@ public:
     unsigned long GetLogicalID() const { return m_logicid; }
     void SetLogicalID(unsigned long logical) { m_logicid = logical; }
     unsigned long GetRAIDMode() const { return m_RAIDmode; }
+    // The name the array was last given here, at creation or by a rename.
+    const CString& GetAryName() const { return m_AryName; }
     // Publishes the activity marker that an action leaves.
     void SetThrottleStatus(raeIgnoreFix action);
     // The marker an action leaves: running, paused or idle.

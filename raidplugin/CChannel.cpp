@@ -40,4 +40,5 @@ void CChannel::ScanChannel()
         }
     }
     PruneChildren(TYPE_DISK, found);
+    OrderChildren(found);
 }

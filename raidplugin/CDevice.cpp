@@ -97,11 +97,44 @@ void CDevice::PruneChildren(int type, const TPtrList<CDevice>& keep)
         if (!child || child->m_I2ODeviceType != type || keep.Find(child))
             continue;
         bool last = pos < 0;
+        child->IssueNotification(NOTICE_REMOVED);
         DeleteDrop(drop);
         if (last)
             break;
         // The walk goes on from the drop that took the deleted one's place.
         --pos;
+    }
+}
+
+void CDevice::RemoveChild(CDevice* child)
+{
+    CDrop* drop = FindDrop(child->GetName());
+    if (!drop || drop->GetChild() != child)
+        return;
+    child->IssueNotification(NOTICE_REMOVED);
+    DeleteDrop(drop);
+}
+
+void CDevice::OrderChildren(const TPtrList<CDevice>& order)
+{
+    for (int i = 1; i <= order.GetCount(); ++i)
+    {
+        CDevice* child = order.GetAt(i);
+        CDrop* drop = FindDrop(child->GetName());
+        if (drop && drop->GetChild() == child)
+            MoveToTail(drop);
+    }
+}
+
+void CDevice::CollectChildren(int type, TPtrList<CDevice>& list)
+{
+    int pos = 1;
+    CDrop* drop = nullptr;
+    while (CRiver* river = GetNextRiver(pos, drop))
+    {
+        CDevice* child = dynamic_cast<CDevice*>(river);
+        if (child && child->m_I2ODeviceType == type)
+            list.AppendTail(child);
     }
 }
 

@@ -44,8 +44,15 @@ public:
     // text names; null for a malformed number or anything else.
     CDevice* FindByIdentity(const char* text, int type);
     // Deletes the drop of every direct child of type type that keep does
-    // not hold; the children lose this parent's reference.
+    // not hold, each told it is removed; the children lose this parent's
+    // reference.
     void PruneChildren(int type, const TPtrList<CDevice>& keep);
+    // Tells child it is removed and deletes its drop.
+    void RemoveChild(CDevice* child);
+    // Lists the children that order holds in its order, behind the others.
+    void OrderChildren(const TPtrList<CDevice>& order);
+    // Appends every direct child of type type to list, in listed order.
+    void CollectChildren(int type, TPtrList<CDevice>& list);
     // Runs OnClockTick of every direct child of type type.
     void TickChildren(int type);
     // Lists a newly made child when its Create succeeded (created), and

@@ -6,7 +6,14 @@
 
 bool CDrop::IsValidName(const char* name)
 {
-    return name && *name && !strchr(name, '@') && !strchr(name, '\\');
+    if (!name || !*name || strchr(name, '@') || strchr(name, '\\'))
+        return false;
+    // A name is shown as text: control bytes and bytes beyond plain text
+    // come from a damaged answer, not from a name someone gave.
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        if (*c < 0x20 || *c > 0x7E)
+            return false;
+    return true;
 }
 
 bool CDrop::Fits(const char* name, const char* value)

@@ -105,6 +105,7 @@ void CEnclosureChannel::ScanChannel()
     // One more than the enclosures listed.
     SetPropertyInt("NumEnclosures", DT_P_READ | DT_P_VOLATILE, found.GetCount() + 1);
     PruneChildren(TYPE_SWAP_ENCLOSURE, found);
+    OrderChildren(found);
 }
 
 void CEnclosureChannel::KeepSlot(int slot, TPtrList<CDevice>& found)

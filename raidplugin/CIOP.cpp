@@ -22,6 +22,13 @@ const int kUnsupported = 255;
 const int kDefaultMaintenance = 4;
 const int kNoticeEveryPolls = 180;
 const int kVersionLength = 256;
+const int kGeneratedLength = 16;
+
+// The name of an array that has no usable name of its own.
+void NameByPosition(char (&name)[kGeneratedLength], int position)
+{
+    snprintf(name, sizeof name, "Ary%d", position + 1);
+}
 } // namespace
 
 TPtrList<CIOP>& CIOP::AllIOPs()
@@ -152,7 +159,9 @@ void CIOP::CreateChannelObjects()
         for (int type : types)
             if (!channel)
                 channel = FindDevice(i, type);
-        if (channel)
+        if (channel && i == kBatteryIndex && BatteryAbsent())
+            channel = nullptr;
+        else if (channel)
         {
             // Rescanned, so disks pulled or put in since show as they are.
             channel->OnRefresh();
@@ -169,8 +178,12 @@ void CIOP::CreateChannelObjects()
         if (channel)
             pass.AppendTail(channel);
     }
-    CreateArrayChannel(arrayChannel);
     PruneChildren(TYPE_CHANNEL, pass);
+    PruneChildren(TYPE_ENCLOSURE_CHANNEL, pass);
+    PruneChildren(TYPE_BATTERY_CHANNEL, pass);
+    // Channels first by index, then the arrays, as a first walk lists them.
+    CreateArrayChannel(arrayChannel, pass);
+    OrderChildren(pass);
 }
 
 CDevice* CIOP::CreateIDEChannel(unsigned long index)
@@ -187,6 +200,15 @@ CDevice* CIOP::CreateEnclosureChannel(unsigned long index)
     snprintf(name, sizeof name, "enclosure%d", ++m_iEnclosure);
     CEnclosureChannel* channel = new CEnclosureChannel;
     return ListChild(channel, channel->Create(this, name, index, m_AdapterID));
+}
+
+bool CIOP::BatteryAbsent()
+{
+    BOOL module = 0;
+    BOOL pack = 0;
+    if (!ApiOk(raCheckBatteryBackModule(m_AdapterID, &module)))
+        return false;
+    return !module || (ApiOk(raCheckBatteryPack(m_AdapterID, &pack)) && !pack);
 }
 
 bool CIOP::BatteryPresent()
@@ -207,18 +229,21 @@ CDevice* CIOP::CreateBatteryChannel(unsigned long index)
     return battery;
 }
 
-void CIOP::CreateArrayChannel(unsigned long index)
+void CIOP::CreateArrayChannel(unsigned long index, TPtrList<CDevice>& listed)
 {
     const unsigned long none = static_cast<unsigned long>(-1);
-    if (m_IDArrayChannel != none && index != none && index != m_IDArrayChannel)
-        return;
-    m_IDArrayChannel = index;
     int count = 0;
     int logical[kMaxArrays];
+    bool skip = m_IDArrayChannel != none && index != none && index != m_IDArrayChannel;
+    if (!skip)
+        m_IDArrayChannel = index;
     // Arrays are removed only on what the driver said, never because it
     // could not be asked.
-    if (!SelectAdapter(m_AdapterID) || !ApiOk(raEnumerateAllArrays(&count, logical)))
+    if (skip || !SelectAdapter(m_AdapterID) || !ApiOk(raEnumerateAllArrays(&count, logical)))
+    {
+        CollectChildren(TYPE_ARRAY, listed);
         return;
+    }
     TPtrList<CDevice> found;
     for (int i = 0; i < count && i < kMaxArrays; ++i)
     {
@@ -226,11 +251,38 @@ void CIOP::CreateArrayChannel(unsigned long index)
         if (!ApiOk(raMapLogicalToPhysicalArray(logical[i], &physical)))
             continue;
         CArray* array = dynamic_cast<CArray*>(FindDevice(static_cast<unsigned long>(physical), TYPE_ARRAY));
+        if (array && MisNamed(array, logical[i], i))
+        {
+            RemoveChild(array);
+            array = nullptr;
+        }
         if (array)
             array->SetLogicalID(static_cast<unsigned long>(logical[i]));
         found.AppendTail(array ? array : CreateArrayObject(logical[i], i));
     }
     PruneChildren(TYPE_ARRAY, found);
+    for (int i = 1; i <= found.GetCount(); ++i)
+        listed.AppendTail(found.GetAt(i));
+}
+
+const char* CIOP::ChosenName(const rasArrayInfo& info, const char* generated, CRiver* holder)
+{
+    // A name no drop can carry, or one another object already has, would
+    // hide the array or another object.
+    if (!info.Name[0] || !CDrop::IsValidName(info.Name))
+        return generated;
+    CDrop* drop = FindDrop(info.Name);
+    return drop && (!holder || drop->GetChild() != holder) ? generated : info.Name;
+}
+
+bool CIOP::MisNamed(CArray* array, int logical, int position)
+{
+    rasArrayInfo info;
+    if (array->GetName() != array->GetAryName().GetBuffer() || !ApiOk(raGetArrayInfo(logical, &info)))
+        return false;
+    char generated[kGeneratedLength];
+    NameByPosition(generated, position);
+    return array->GetName() != ChosenName(info, generated, array);
 }
 
 CDevice* CIOP::CreateArrayObject(int logical, int position)
@@ -238,18 +290,11 @@ CDevice* CIOP::CreateArrayObject(int logical, int position)
     rasArrayInfo info;
     if (!ApiOk(raGetArrayInfo(logical, &info)))
         return nullptr;
-    char generated[16];
-    snprintf(generated, sizeof generated, "Ary%d", position + 1);
-    const char* name = info.Name;
+    char generated[kGeneratedLength];
+    NameByPosition(generated, position);
     if (!info.Name[0])
-    {
-        name = generated;
         raRenameArray(static_cast<ULONG>(logical), reinterpret_cast<UCHAR*>(generated));
-    }
-    // A name no drop can carry, or one another object already has, would
-    // hide the array or another object.
-    else if (!CDrop::IsValidName(info.Name) || FindDrop(info.Name))
-        name = generated;
+    const char* name = ChosenName(info, generated, nullptr);
     CArray* array = new CArray;
     return ListChild(array, array->Create(this, name, static_cast<unsigned long>(logical), m_AdapterID));
 }

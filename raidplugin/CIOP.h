@@ -83,8 +83,17 @@ private:
     CDevice* CreateEnclosureChannel(unsigned long index);
     CDevice* CreateBatteryChannel(unsigned long index);
     bool BatteryPresent();
-    void CreateArrayChannel(unsigned long index);
+    // Whether sound answers of the driver say there is no battery.
+    bool BatteryAbsent();
+    // Appends the arrays, in the driver's order, to listed.
+    void CreateArrayChannel(unsigned long index, TPtrList<CDevice>& listed);
     CDevice* CreateArrayObject(int logical, int position);
+    // The name an array object made now would get: the driver's name,
+    // unless it is unusable or another object than holder has it.
+    const char* ChosenName(const rasArrayInfo& info, const char* generated, CRiver* holder);
+    // Whether array, never renamed here, is named otherwise than an array
+    // object made now would be, as when it was made from a damaged answer.
+    bool MisNamed(CArray* array, int logical, int position);
     bool UpdateBatteryField(uint16_t& field, uint16_t value, const char* property, bool chargeText = false);
 
     // Brings the tree in step after a change made through this object.

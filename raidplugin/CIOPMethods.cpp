@@ -129,7 +129,7 @@ STATUS CIOP::OnDeleteArray(const char* args)
         return E_INVALIDARG;
     if (!ApiOk(raDeleteArray(static_cast<int>(array->GetLogicalID()))))
         return E_FAIL;
-    array->IssueNotification(NOTICE_REMOVED);
+    RemoveChild(array);
     Resync();
     return S_OK;
 }

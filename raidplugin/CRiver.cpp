@@ -381,6 +381,15 @@ void CRiver::DeleteDrop(CDrop* drop)
     delete drop;
 }
 
+void CRiver::MoveToTail(CDrop* drop)
+{
+    int position = m_DropList.FindIndex(drop);
+    if (!position)
+        return;
+    m_DropList.RemoveAt(position);
+    m_DropList.AppendTail(drop);
+}
+
 void CRiver::DeleteDrops()
 {
     while (!m_DropList.IsEmpty())

@@ -84,6 +84,8 @@ public:
     int GetPropertyInt(const char* name, int fallback);
 
     void DeleteDrop(CDrop* drop);
+    // Moves drop behind every other drop.
+    void MoveToTail(CDrop* drop);
     void DeleteDrops();
     CDrop* GetRiverHead();
     // The next child river from the 1-based position pos, skipping other

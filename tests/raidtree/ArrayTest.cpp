@@ -192,10 +192,30 @@ TEST_F(Arrays, ArraysWithoutAUsableNameAreNamedByPosition)
     EXPECT_EQ("RAID0(STRIPING)", Prop("MVP1/Ary3", "RAID_Mode"));
 }
 
+// A name that is not printable text is what a damaged answer leaves; it
+// is never shown, and the driver keeps it as it is.
+TEST_F(Arrays, ArraysNamedWithBytesBeyondTextAreNamedByPosition)
+{
+    const std::string kNames[] = {std::string(63, '\xFF'), "Ta\tb", "Old\x7F", "\x80" "Data"};
+    for (const std::string& bad : kNames)
+    {
+        TearDown();
+        simtest::LoadPreset("two-adapters");
+        simtest::Sim([&bad](zelsim::SimState& s)
+                     { memcpy(s.arrays[1].Name, bad.c_str(), bad.size() + 1); });
+        Open();
+        EXPECT_EQ((Names{"ch1", "ch2", "ch3", "ch4", "enclosure1", "System", "Ary2", "Scratch"}),
+                  Children("MVP1"));
+        EXPECT_EQ(bad, reinterpret_cast<const char*>(Snapshot()->arrays[1].Name));
+    }
+}
+
 TEST_F(Arrays, AnArrayDeletedElsewhereLeavesTheTreeAtTheNextTick)
 {
     Load("two-adapters");
     Held scratch = At("MVP1/Scratch");
+    Sink removed;
+    Advise("MVP1/Scratch", removed);
     Shell("zelsim fail-disk 0 2");
     Ticks(1);
     EXPECT_EQ(std::to_string(static_cast<int>(0x80000002)), Status("MVP1/Scratch"));
@@ -204,6 +224,7 @@ TEST_F(Arrays, AnArrayDeletedElsewhereLeavesTheTreeAtTheNextTick)
     Ticks(1);
     EXPECT_EQ((Names{"ch1", "ch2", "ch3", "ch4", "enclosure1", "System", "Data"}), Children("MVP1"));
     EXPECT_FALSE(DirTexts(scratch.Get()).empty());
+    EXPECT_EQ(1, removed.Count(8193)) << "its folder is told it went";
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The plug-in on a driver whose every answer is damaged: its ticks and a
 // walk of its tree must neither crash nor hang, and with sound answers
-// again its ticks go on.
+// again a few ticks bring the tree back to what a fresh walk of the same
+// hardware shows.
 
 #include "TreeHelpers.h"
 
@@ -29,24 +30,58 @@ protected:
         for (const std::string& child : Children(path))
             Walk(path.empty() ? child : path + "/" + child);
     }
+
+    void Close()
+    {
+        TearDown();
+        m_pRoot = nullptr;
+        m_pHandle = nullptr;
+    }
+
+    // Every object below path with its children in order, one line each;
+    // handles carry identity numbers, which a fresh walk renumbers.
+    std::string Outline(const std::string& path) const
+    {
+        std::string outline;
+        for (const std::string& child : Children(path))
+        {
+            std::string below = path.empty() ? child : path + "/" + child;
+            outline += below + " type " + Expected(below, "handle") + "\n" + Outline(below);
+        }
+        return outline;
+    }
+
+    // The outline of a newly loaded plug-in on the same simulator.
+    std::string FreshOutline()
+    {
+        Close();
+        Open();
+        return Outline("");
+    }
 };
 
-TEST_F(Garbled, TicksAndWalksSurviveGarbledAnswers)
+TEST_F(Garbled, TreeRecoversFromGarbledAnswers)
 {
-    Load("two-adapters");
-    for (int seed = 1; seed <= kSeeds; seed++)
+    for (const char* preset : {"two-adapters", "enclosure-battery"})
     {
-        SCOPED_TRACE("zelsim garble " + std::to_string(seed));
-        Shell("zelsim garble " + std::to_string(seed));
-        for (int i = 0; i < kTicksPerSeed; i++)
+        SCOPED_TRACE(preset);
+        Load(preset);
+        for (int seed = 1; seed <= kSeeds; seed++)
         {
-            m_pTick();
-            Walk("");
+            SCOPED_TRACE("zelsim garble " + std::to_string(seed));
+            Shell("zelsim garble " + std::to_string(seed));
+            for (int i = 0; i < kTicksPerSeed; i++)
+            {
+                m_pTick();
+                Walk("");
+            }
         }
+        Shell("zelsim garble off");
+        Ticks(kTicksAfter);
+        Walk("");
+        std::string recovered = Outline("");
+        EXPECT_EQ(FreshOutline(), recovered);
+        Close();
     }
-    Shell("zelsim garble off");
-    Ticks(kTicksAfter);
-    Walk("");
-    EXPECT_EQ((std::vector<std::string>{"MVP1", "MVP2"}), Children(""));
 }
 } // namespace
