@@ -11,7 +11,10 @@
 
 namespace servicetest
 {
-inline std::string UnitPath() { return std::string(TAVRINE_BUILD_DIR) + "/dist/dorvik.service"; }
+inline std::string UnitPath(const std::string& name = "dorvik")
+{
+    return std::string(TAVRINE_BUILD_DIR) + "/dist/" + name + ".service";
+}
 
 class ServiceUnit
 {

@@ -109,23 +109,39 @@ TEST_F(ServiceUnitTest, DescriptorLimitCoversTheConnections)
     EXPECT_GE(strtol(limit[0].c_str(), nullptr, 10), 10240 + 64);
 }
 
-// The exposure that systemd's own analysis gives the unit.
-TEST_F(ServiceUnitTest, ExposureIsAtMostThree)
+// halsend writes no file and needs no device or capability: its unit grants
+// none, on top of the agent's restrictions.
+TEST(HalsendUnitTest, GrantsNothingItDoesNotNeed)
+{
+    servicetest::ServiceUnit unit;
+    ASSERT_TRUE(unit.Load(servicetest::UnitPath("halsend")));
+    EXPECT_TRUE(unit.Words("CapabilityBoundingSet").empty());
+    EXPECT_TRUE(unit.Words("ReadWritePaths").empty());
+    for (const char* key : {"NoNewPrivileges", "PrivateDevices", "PrivateTmp", "ProtectKernelTunables"})
+        EXPECT_EQ(unit.Words(key), std::vector<std::string>{"yes"}) << key;
+    EXPECT_EQ(unit.Words("ProtectSystem"), std::vector<std::string>{"strict"});
+}
+
+// The exposure that systemd's own analysis gives each unit.
+TEST(UnitExposureTest, IsAtMostThree)
 {
     if (system("command -v systemd-analyze >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no systemd-analyze here";
-    const std::string command = "systemd-analyze security --offline=true '" + servicetest::UnitPath() + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    const size_t at = out.find("Overall exposure level for dorvik.service: ");
-    ASSERT_NE(at, std::string::npos) << out;
-    const double exposure = strtod(out.c_str() + at + 43, nullptr);
-    EXPECT_LE(exposure, 3.0) << out;
+    for (const std::string name : {"dorvik", "halsend"})
+    {
+        const std::string command = "systemd-analyze security --offline=true '" + servicetest::UnitPath(name) + "' 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+        const std::string label = "Overall exposure level for " + name + ".service: ";
+        const size_t at = out.find(label);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_LE(strtod(out.c_str() + at + label.size(), nullptr), 3.0) << out;
+    }
 }
 } // namespace
