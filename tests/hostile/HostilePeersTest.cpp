@@ -73,6 +73,12 @@ protected:
         // descriptors for them.
         rlimit limit = {4096, 4096};
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized agent keeps freed memory in quarantine, 256 MB of it
+        // by default, which would hide the growth the bound is about.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=4").c_str(), 1);
+#endif
         std::string error;
         ASSERT_TRUE(m_listener.Open(error)) << error;
         agenttest::UseDevice("Dev", TEST_PLUGIN_PATH);

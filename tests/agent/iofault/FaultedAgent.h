@@ -74,6 +74,10 @@ class FaultedAgent : public testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "a sanitized agent needs its sanitizer's runtime first among the preloaded libraries, "
+                        "and that runtime intercepts the very calls the fault library replaces";
+#endif
         logontest::CreateAdmin();
         Arm("");
         StartAgent();
