@@ -11,13 +11,21 @@
 //   logon      failed logons from 127.0.0.2, 20 at a time, each over a new
 //              connection
 //   notices    20 peers that never read while another peer makes the agent
-//              send a notice to every connection as fast as it can
+//              send a notice to every connection as fast as it can (the
+//              kernel takes about a megabyte of notices for each before the
+//              agent has to keep any, so only a flood makes them matter)
+//
+// The flood reaches the good server too, which reads each notice before
+// its answer, so the flood alone slows it. Its baseline is therefore the
+// same flood with no other peer ("flood", run just before it): what the
+// silent peers cost is the rate under "notices" as a share of that.
 //
 // The agent runs with the tests' plug-in (whose method Notify makes the
 // notices). Prints each rate, the ratio and the agent's resident size
 // after the attack, and its peak.
 //
 //   tools/sandbox -- build/bench/hostile_bench [--seconds S] [--attack NAME]
+//   (--attack notices runs its baseline, flood, first)
 //
 // It starts the agent and binds its ports, so it runs only in the sandbox.
 
@@ -52,6 +60,14 @@ bool ReadAway(int fd, int ms)
         return true;
     char buf[65536];
     return recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0;
+}
+
+// Reads away whatever comes for `ms`.
+void ReadFor(int fd, int ms)
+{
+    const auto end = linkload::Clock::now() + std::chrono::milliseconds(ms);
+    for (auto now = linkload::Clock::now(); now < end; now = linkload::Clock::now())
+        ReadAway(fd, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()));
 }
 
 [[noreturn]] void Trickle()
@@ -120,10 +136,12 @@ bool ReadAway(int fd, int ms)
     }
 }
 
-[[noreturn]] void NoticeFlood()
+// A peer makes the agent send a notice to every connection as fast as it
+// can, while `silentPeers` peers never read.
+[[noreturn]] void NoticeFlood(int silentPeers)
 {
     std::vector<int> silent;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < silentPeers; ++i)
         silent.push_back(ConnectFrom("127.0.0.1", 4096));
     halsen::Connection maker;
     std::string error;
@@ -157,6 +175,16 @@ bool ReadAway(int fd, int ms)
     }
 }
 
+[[noreturn]] void FloodAlone()
+{
+    NoticeFlood(0);
+}
+
+[[noreturn]] void FloodWithSilentPeers()
+{
+    NoticeFlood(20);
+}
+
 struct Attack
 {
     const char* name;
@@ -167,15 +195,30 @@ const Attack kAttacks[] = {
     {"trickle", Trickle},
     {"discovery", DiscoveryFlood},
     {"logon", FailedLogons},
-    {"notices", NoticeFlood},
+    {"flood", FloodAlone},
+    {"notices", FloodWithSilentPeers},
 };
 
+// The attack runs in a process group of its own, so that its end takes
+// the helpers it started along.
 pid_t StartAttack(const Attack& attack)
 {
     const pid_t pid = fork();
     if (pid == 0)
+    {
+        setpgid(0, 0);
         attack.run();
+    }
+    setpgid(pid, pid);
     return pid;
+}
+
+void StopAttack(pid_t attacker)
+{
+    kill(-attacker, SIGTERM);
+    waitpid(attacker, nullptr, 0);
+    while (waitpid(-attacker, nullptr, WNOHANG) > 0)
+        continue;
 }
 
 double GoodRate(halsen::Connection& good, int seconds)
@@ -232,7 +275,7 @@ int main(int argc, char** argv)
     int seconds = 5;
     std::string only;
     if (const int refused = linkload::RefuseToStart(ParseArgs(argc, argv, seconds, only), "hostile_bench",
-                                                    "[--seconds S] [--attack trickle|discovery|logon|notices]"))
+                                                    "[--seconds S] [--attack trickle|discovery|logon|flood|notices]"))
         return refused;
     rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_NOFILE, &limit);
@@ -250,19 +293,26 @@ int main(int argc, char** argv)
     linkload::SendWithoutDelay(good.Fd());
     const double alone = GoodRate(good, seconds);
     printf("good server alone: %.0f round trips per second\n", alone);
+    double flood = 0;
     for (const Attack& attack : kAttacks)
     {
-        if (!only.empty() && only != attack.name)
+        const bool baseline = std::string(attack.name) == "flood";
+        if (!only.empty() && only != attack.name && !(baseline && only == "notices"))
             continue;
         const pid_t attacker = StartAttack(attack);
-        // The attack takes hold before the good server is timed.
-        sleep(2);
+        // The attack takes hold before the good server is timed; the good
+        // server reads meanwhile, as one always does.
+        ReadFor(good.Fd(), 2000);
         const double rate = GoodRate(good, seconds);
         const long rss = RssKb(agent);
-        linkload::Stop(attacker);
-        printf("under %-9s: %.0f round trips per second, %.2f of alone; agent RSS %ld kB\n", attack.name, rate,
+        StopAttack(attacker);
+        printf("under %-9s: %.0f round trips per second, %.2f of alone; agent RSS %ld kB", attack.name, rate,
                alone > 0 ? rate / alone : 0.0, rss);
-        sleep(1);
+        if (std::string(attack.name) == "notices" && flood > 0)
+            printf("; %.2f of the same flood without them", rate / flood);
+        printf("\n");
+        flood = baseline ? rate : flood;
+        ReadFor(good.Fd(), 1000);
     }
     printf("agent peak RSS %ld kB\n", linkload::PeakRssKb(agent));
     linkload::Stop(agent);

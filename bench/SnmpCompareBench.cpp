@@ -14,6 +14,12 @@
 // The runs of the three are interleaved, round after round, so that a
 // change in the machine's load falls on all of them alike.
 //
+// With one busy client a round trip is mostly two wake-ups across the
+// CPUs, which no server can spare. So the one-client ping row is also run
+// against the floor: a bare server that only reads the ping's bytes and
+// writes back the agent's own answer to them, with blocking calls. It
+// bounds the rate any server could show on that row of this machine.
+//
 //   tools/sandbox -- build/bench/snmp_compare_bench [--seconds S] [--rounds R] [--cpus
 //   CLIENT,SERVER]
 
@@ -37,6 +43,7 @@ const int kSnmpPort = 161;
 const char kUser[] = "bench";
 const char kPassword[] = "bench-secret";
 const int kIdle = 1000;
+const int kFloorPort = 7100;
 
 struct Settings
 {
@@ -355,6 +362,117 @@ void MeasureWithIdle(const Settings& s, const Servers& servers)
         MeasureRow(s, servers, pair, 1, static_cast<int>(agentIdle.Size()));
 }
 
+// Reads exactly `size` bytes; false at the end of the stream or an error.
+bool ReadExactly(int fd, char* buf, size_t size)
+{
+    for (size_t done = 0; done < size;)
+    {
+        const ssize_t n = recv(fd, buf + done, size - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The floor server: one connection at a time, each request of the known
+// size answered with the same bytes, nothing else done.
+[[noreturn]] void ServeFloor(int listener, const std::string& request, const std::string& answer)
+{
+    std::vector<char> buf(request.size());
+    for (;;)
+    {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        linkload::SendWithoutDelay(fd);
+        while (ReadExactly(fd, buf.data(), buf.size()) && linkload::SendAll(fd, answer))
+            continue;
+        close(fd);
+    }
+}
+
+pid_t StartFloor(int cpu, const std::string& request, const std::string& answer)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kFloorPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        listen(listener, 8) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (cpu >= 0 && !linkload::PinTo(cpu))
+            _exit(126);
+        ServeFloor(listener, request, answer);
+    }
+    close(listener);
+    return pid;
+}
+
+// The agent's ping and its answer, taken from the agent itself.
+bool AgentPing(std::string& request, std::string& answer)
+{
+    linkload::Client c;
+    c.fd = linkload::ConnectLoopback(SOCK_STREAM, halsen::kAgentPort);
+    c.request = halsen::Encode(AgentRequest(false));
+    const bool answered = c.fd >= 0 && linkload::Exchange(c, linkload::AgentAnswerEnd, false, answer);
+    if (c.fd >= 0)
+        close(c.fd);
+    request = c.request;
+    return answered;
+}
+
+// One client's pings against the floor and against the agent, in turns.
+void MeasureFloor(const Settings& s, int cpu)
+{
+    std::string request, answer;
+    const pid_t floor = AgentPing(request, answer) ? StartFloor(cpu, request, answer) : -1;
+    linkload::Client agent, bare;
+    agent.fd = linkload::ConnectLoopback(SOCK_STREAM, halsen::kAgentPort);
+    bare.fd = floor > 0 && linkload::WaitForTcp(kFloorPort, 5000)
+                  ? linkload::ConnectLoopback(SOCK_STREAM, kFloorPort)
+                  : -1;
+    agent.request = bare.request = request;
+    if (agent.fd < 0 || bare.fd < 0)
+        printf("floor: failed, the bare server did not start\n");
+    Tally tally[2];
+    linkload::Client* clients[] = {&agent, &bare};
+    for (int round = 0; round < s.rounds && agent.fd >= 0 && bare.fd >= 0; ++round)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const int i = (round + k) % 2;
+            std::vector<linkload::Client> one = {*clients[i]};
+            const linkload::LoadResult load =
+                linkload::RunLoad(one, linkload::AgentAnswerEnd, s.seconds, false);
+            tally[i].trips += load.trips;
+            tally[i].seconds += load.seconds;
+        }
+    }
+    if (agent.fd >= 0 && bare.fd >= 0)
+        printf("floor, ping 1 busy: bare server %.0f per s; agent %.0f per s; agent share %.2f\n",
+               tally[1].Rate(), tally[0].Rate(),
+               tally[1].Rate() > 0 ? tally[0].Rate() / tally[1].Rate() : 0);
+    for (int fd : {agent.fd, bare.fd})
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    if (floor > 0)
+    {
+        kill(floor, SIGKILL);
+        waitpid(floor, nullptr, 0);
+    }
+}
+
 bool WriteSnmpdConfig(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "w");
@@ -433,6 +551,7 @@ int main(int argc, char** argv)
                 MeasureRow(s, servers, pair, busy, 0);
         }
         MeasureWithIdle(s, servers);
+        MeasureFloor(s, pinned ? s.serverCpu : -1);
     }
     else
         fprintf(stderr, "snmp_compare_bench: %s did not start; see %s\n",
