@@ -138,6 +138,16 @@ bool CFile::WriteAll(int fd, const void* data, size_t count)
     return true;
 }
 
+bool CFile::WriteAll(FILE* stream, const void* data, size_t count)
+{
+    errno = 0;
+    if (fwrite(data, 1, count, stream) == count)
+        return true;
+    if (errno == 0)
+        errno = ENOSPC;
+    return false;
+}
+
 bool CFile::SyncDirectoryOf(const char* path)
 {
     const char* slash = path ? strrchr(path, '/') : nullptr;

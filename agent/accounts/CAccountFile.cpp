@@ -265,14 +265,10 @@ long CAccountFile::CreateNewStorage()
     return written ? S_OK : E_FAIL;
 }
 
-// A stream write that stops short without an error has run out of room.
 long CAccountFile::Write(const void* buffer, unsigned long count, FILE* fp)
 {
-    errno = 0;
-    if (fwrite(buffer, 1, count, fp) == count && fflush(fp) == 0)
+    if (CFile::WriteAll(fp, buffer, count) && fflush(fp) == 0)
         return long(count);
-    if (errno == 0)
-        errno = ENOSPC;
     NoteUpdateError();
     return -1;
 }
