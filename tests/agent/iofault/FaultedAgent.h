@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -102,6 +103,15 @@ protected:
             setenv("LD_PRELOAD", saved.c_str(), 1);
         unsetenv("TAVRINE_FAULT_WATCH");
         ASSERT_TRUE(m_agent->WaitForStdout(kRunningText)) << m_agent->Stdout() << m_agent->Stderr();
+    }
+
+    // Stops the agent and starts it anew, its output read from its start.
+    void RestartAgent()
+    {
+        m_agent->Signal(SIGTERM);
+        ASSERT_EQ(m_agent->WaitExit(), 0) << m_agent->Stderr();
+        m_seenOut = m_seenErr = 0;
+        StartAgent();
     }
 
     // What the agent printed since the last call. The agent prints what it
