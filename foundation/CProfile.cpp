@@ -271,6 +271,9 @@ bool CProfile::WriteProfile(const char* section, const char* key, const char* va
     // The whole line goes, also the part of a long line the buffer missed.
     if (FindEntry(section, key))
         return InsertContent("", entry, m_nLineLength);
+    // A file replaced meanwhile that could not be opened again.
+    if (!fp)
+        return false;
     CString head = m_bSectionExist ? CString() : CString("[") + section + "]\n";
     if (!m_bSectionExist)
         fseek(fp, 0, SEEK_END);

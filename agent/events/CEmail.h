@@ -9,11 +9,10 @@ class CSocket;
 
 // The mail settings (SMTP server, sender identity, receivers, enable flag),
 // shared by every CEmail object: loaded from the profile when the first
-// object is made and written back, when they changed, when the last one
-// goes. A setting whose
-// entry was too long to be read whole is left in the profile as it stands
-// until it is set anew; while that holds for a receiver, the receivers
-// cannot be changed. The setters refuse what the profile cannot keep, so
+// object is made and, when they changed, written back together when the
+// last one goes. A setting whose entry was too long to be read whole is
+// left in the profile as it stands until it is set anew; while that holds
+// for a receiver, the receivers cannot be changed. The setters refuse what the profile cannot keep, so
 // that nothing is taken that would be lost on the way. An object sends
 // one message through a plain SMTP dialogue on port 25.
 //
