@@ -6,9 +6,6 @@
 
 #include "FaultSweep.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace
@@ -19,13 +16,6 @@ const char kAccountFile[] = "/etc/tavrine/ZELRAID.PWD";
 const char kUser[] = "carol";
 const char kUserPassword[] = "carol-secret";
 const char kNewPassword[] = "carol-changed";
-
-void WriteWhole(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".test";
-    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
-    ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0);
-}
 
 // pwdump's users and its verdict on the structure; empty when it found a
 // problem.

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -39,9 +38,7 @@ void PutLog(const std::string& bytes)
         std::remove(kLog);
         return;
     }
-    const std::string temporary = std::string(kLog) + ".test";
-    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
-    ASSERT_EQ(std::rename(temporary.c_str(), kLog), 0);
+    WriteWhole(kLog, bytes);
 }
 
 class EventLogFault : public FaultSweep

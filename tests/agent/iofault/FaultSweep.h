@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -31,7 +33,9 @@ namespace iofault
 const char kDone[] = "800@Functional";
 const char kFailed[] = "801@Error";
 
-// The kinds of call that write, in the library's words.
+// The kinds of call that write, in the library's words. The opens and
+// closes of what is only read are left alone: nothing written is lost
+// there, and a failed read is no failed write.
 const char* const kWriteKinds[] = {"open", "write", "fwrite", "flush", "fsync", "rename", "close", "unlink"};
 
 struct Step
@@ -130,6 +134,15 @@ inline bool AfterRename(const std::vector<Call>& calls, size_t index)
 inline std::string ErrorText(const Step& step)
 {
     return strerror(step.result == "EIO" ? EIO : ENOSPC);
+}
+
+// Puts `bytes` in the file at `path` in one rename, as the agent's own
+// rewrites do.
+inline void WriteWhole(const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = path + ".test";
+    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0);
 }
 
 inline std::vector<std::string> LinesNaming(const std::string& output, const std::string& name)

@@ -4,8 +4,6 @@
 
 #include "FaultSweep.h"
 
-#include <cstdio>
-#include <fstream>
 #include <map>
 
 namespace
@@ -14,13 +12,6 @@ using namespace iofault;
 
 const char kProfile[] = "/etc/tavrine/Dorvik.rc";
 const char kReceiver[] = "\"Ann\" <ann@example.com>";
-
-void WriteWhole(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".test";
-    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
-    ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0);
-}
 
 std::string Ask(int command, const std::string& body)
 {
