@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 const char CFile::endl = '\n';
 
@@ -115,6 +117,52 @@ bool CFile::IsExistent(const char* path)
 bool CFile::Rename(const char* from, const char* to) { return from && to && rename(from, to) == 0; }
 
 bool CFile::Remove(const char* path) { return path && remove(path) == 0; }
+
+bool CFile::WriteAll(int fd, const void* data, size_t count)
+{
+    const char* next = static_cast<const char*>(data);
+    while (count > 0)
+    {
+        ssize_t done = write(fd, next, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+        {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        next += done;
+        count -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool CFile::WriteAll(FILE* stream, const void* data, size_t count)
+{
+    errno = 0;
+    if (fwrite(data, 1, count, stream) == count)
+        return true;
+    if (errno == 0)
+        errno = ENOSPC;
+    return false;
+}
+
+bool CFile::SyncDirectoryOf(const char* path)
+{
+    const char* slash = path ? strrchr(path, '/') : nullptr;
+    CString dir(slash ? path : ".");
+    if (slash)
+        dir.Left(slash > path ? static_cast<int>(slash - path) : 1);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
+}
 
 // Succeeds when the whole path stands as a directory at the end, whether
 // this call made it or it was there before.

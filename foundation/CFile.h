@@ -33,6 +33,16 @@ public:
     static bool Rename(const char* from, const char* to);
     static bool Remove(const char* path);
     static bool XCreateDirectory(const char* path);
+    // Writes all `count` bytes at the descriptor's position, going on after
+    // a write that took only part of them; false, with errno set, when one
+    // fails. A write that takes nothing has run out of room (ENOSPC).
+    static bool WriteAll(int fd, const void* data, size_t count);
+    // The same into a stream; one that takes only part of the bytes without
+    // an error has run out of room (ENOSPC).
+    static bool WriteAll(FILE* stream, const void* data, size_t count);
+    // Makes the names in the directory that holds `path` durable, such as
+    // one just given by a rename; false, with errno set, when it could not.
+    static bool SyncDirectoryOf(const char* path);
 
 private:
     FILE* m_fp = nullptr;

@@ -1,7 +1,9 @@
 #include "CProfile.h"
 
+#include "CFile.h"
 #include "CReplacementFile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +50,16 @@ int ToInt(const char* text)
     return static_cast<int>(n);
 }
 
+// The profile is only ever read through its own stream: every write goes
+// to a replacement.
 FILE* CreateOwnerOnly(const char* path)
 {
     mode_t previous = umask(077);
-    int fd = open(path, O_RDWR | O_CREAT, 0666);
+    int fd = open(path, O_RDONLY | O_CREAT, 0666);
     umask(previous);
     if (fd < 0)
         return nullptr;
-    FILE* f = fdopen(fd, "r+");
+    FILE* f = fdopen(fd, "r");
     if (!f)
         close(fd);
     return f;
@@ -73,7 +77,7 @@ bool CopyRange(FILE* from, long offset, long n, FILE* to)
         size_t got = fread(chunk, 1, want, from);
         if (got == 0)
             return n < 0 && !ferror(from);
-        if (fwrite(chunk, 1, got, to) != got)
+        if (!CFile::WriteAll(to, chunk, got))
             return false;
         if (n > 0)
             n -= static_cast<long>(got);
@@ -83,8 +87,7 @@ bool CopyRange(FILE* from, long offset, long n, FILE* to)
 
 bool WriteText(const char* text, FILE* to)
 {
-    size_t length = strlen(text);
-    return fwrite(text, 1, length, to) == length;
+    return CFile::WriteAll(to, text, strlen(text));
 }
 
 // The file a rewrite replaces: through symbolic links, so that a linked
@@ -117,41 +120,42 @@ void CProfile::OpenFile(const char* path)
     m_strPath = path ? path : "";
     if (path && *path)
     {
-        fp = fopen(path, "r+");
-        if (!fp)
-            fp = CreateOwnerOnly(path);
+        m_pFile = fopen(path, "r");
+        if (!m_pFile && errno == ENOENT)
+            m_pFile = CreateOwnerOnly(path);
     }
+    fp = m_pFile;
     m_Buf.AllocateBuf(kLineBufSize);
     m_Buf.Zero(0);
 }
 
 void CProfile::CloseFile()
 {
-    if (fp)
-        fclose(fp);
-    fp = nullptr;
+    DropHeld();
+    if (m_pFile)
+        fclose(m_pFile);
+    m_pFile = fp = nullptr;
 }
 
 // Rewrites replace the file by a new one; a profile opened before that must
-// follow to the new file or it would read, and rewrite, stale contents.
+// follow to the new file or it would read, and rewrite, stale contents. One
+// that cannot is left with no file rather than a stale one.
 void CProfile::FollowReplacement()
 {
     struct stat named, held;
-    if (stat(m_strPath, &named) != 0 || fstat(fileno(fp), &held) != 0 || SameFile(named, held))
+    if (m_pHeld || !m_pFile || stat(m_strPath, &named) != 0 || fstat(fileno(m_pFile), &held) != 0 ||
+        SameFile(named, held))
         return;
-    FILE* fresh = fopen(m_strPath, "r+");
-    if (!fresh)
-        return;
-    fclose(fp);
-    fp = fresh;
+    fclose(m_pFile);
+    m_pFile = fp = fopen(m_strPath, "r");
 }
 
 bool CProfile::FindEntry(const char* section, const char* key)
 {
     m_bSectionExist = false;
+    FollowReplacement();
     if (!fp)
         return false;
-    FollowReplacement();
     rewind(fp);
     for (long start = 0; ReadLine(start); start += m_nLineLength)
     {
@@ -261,12 +265,15 @@ bool CProfile::CanStore(const char* section, const char* key, const char* value)
 
 bool CProfile::WriteProfile(const char* section, const char* key, const char* value)
 {
-    if (!fp || !CanStore(section, key, value))
+    if (!fp || m_bHoldFailed || !CanStore(section, key, value))
         return false;
     CString entry = CString(key) + "=" + value + "\n";
     // The whole line goes, also the part of a long line the buffer missed.
     if (FindEntry(section, key))
         return InsertContent("", entry, m_nLineLength);
+    // A file replaced meanwhile that could not be opened again.
+    if (!fp)
+        return false;
     CString head = m_bSectionExist ? CString() : CString("[") + section + "]\n";
     if (!m_bSectionExist)
         fseek(fp, 0, SEEK_END);
@@ -289,19 +296,81 @@ void CProfile::RemoveLeftovers(const char* path)
         CReplacementFile::RemoveLeftovers(ResolvedPath(path));
 }
 
-// The new contents replace the file in one rename: a writer that dies
-// half-way leaves the old profile whole.
+void CProfile::HoldChanges() { m_bHolding = true; }
+
+bool CProfile::CommitChanges()
+{
+    const bool failed = m_bHoldFailed;
+    m_bHolding = m_bHoldFailed = false;
+    if (!m_pHeld)
+        return !failed;
+    if (!failed)
+        return PutHeldInPlace();
+    DropHeld();
+    return false;
+}
+
+// The new contents are made in memory, then replace the file in one rename:
+// a writer that dies half-way leaves the old profile whole.
 bool CProfile::InsertContent(const char* head, const char* text, long n)
 {
+    char* bytes = nullptr;
+    size_t size = 0;
     long at = ftell(fp);
-    if (at < 0)
+    FILE* out = at < 0 ? nullptr : open_memstream(&bytes, &size);
+    if (!out)
         return false;
-    CReplacementFile replacement(ResolvedPath(m_strPath));
-    FILE* out = replacement.Create(fileno(fp));
-    if (!out || !CopyRange(fp, 0, at, out) || !WriteText(head, out) || !WriteText(text, out) ||
-        !CopyRange(fp, at + n, -1, out) || !replacement.Commit())
+    const bool made = CopyRange(fp, 0, at, out) && WriteText(head, out) && WriteText(text, out) &&
+                      CopyRange(fp, at + n, -1, out);
+    if (fclose(out) != 0 || !made || !Hold(bytes, size))
+    {
+        free(bytes);
+        m_bHoldFailed = m_bHolding;
         return false;
-    fclose(fp);
-    fp = out;
+    }
+    return m_bHolding || PutHeldInPlace();
+}
+
+bool CProfile::Hold(char* bytes, size_t size)
+{
+    FILE* held = fmemopen(bytes, size, "r");
+    if (!held)
+        return false;
+    DropHeld();
+    m_pHeld = bytes;
+    m_nHeldLength = size;
+    fp = held;
     return true;
+}
+
+// The file is read afresh after, whether it took the new contents or not.
+bool CProfile::PutHeldInPlace()
+{
+    CReplacementFile replacement(ResolvedPath(m_strPath));
+    FILE* out = replacement.Create(fileno(m_pFile));
+    const bool put = out && CFile::WriteAll(out, m_pHeld, m_nHeldLength) && replacement.Commit();
+    if (!put)
+        TellFailure(replacement.IsInPlace());
+    DropHeld();
+    FollowReplacement();
+    return put;
+}
+
+void CProfile::DropHeld()
+{
+    if (fp && fp != m_pFile)
+        fclose(fp);
+    free(m_pHeld);
+    m_pHeld = nullptr;
+    m_nHeldLength = 0;
+    fp = m_pFile;
+}
+
+void CProfile::TellFailure(bool inPlace) const
+{
+    const char* error = strerror(errno);
+    if (inPlace)
+        fprintf(stderr, "%s was rewritten, but the change may not be kept: %s\n", m_strPath.GetBuffer(), error);
+    else
+        fprintf(stderr, "Can not rewrite %s: %s; it is left as it was\n", m_strPath.GetBuffer(), error);
 }

@@ -7,7 +7,9 @@
 
 // One INI-style settings file, opened for a few reads or writes and closed
 // again; nothing is cached. A missing file is created (mode 0600) on open.
-// Every rewrite replaces the whole file at once, never part of it.
+// Every rewrite replaces the whole file at once, never part of it, and a
+// rewrite that fails is told in one line on standard error. Writes may be
+// held back in memory to go into the file together, in one rewrite.
 //
 // Lines are read and written whole, up to kMaxLine bytes. A longer line
 // stays one line: it is kept as it stands by every write, and the value of
@@ -48,6 +50,13 @@ public:
     // CanStore) or the file could not be rewritten.
     bool WriteProfile(const char* section, const char* key, const char* value);
     bool WriteProfile(const char* section, const char* key, int value);
+    // Holds the writes that follow back from the file, while reads see
+    // them, until CommitChanges puts them in it in one rewrite. Once one
+    // of them could not be made, the others are not tried, and none goes
+    // in. Writes still held when the profile goes are dropped.
+    void HoldChanges();
+    // False when held writes could not be put in the file.
+    bool CommitChanges();
 
     // Whether the entry would be written, and read back as itself.
     static bool CanStore(const char* section, const char* key, const char* value);
@@ -68,11 +77,24 @@ private:
     bool SkipRestOfLine();
     // Replaces the `n` bytes at the current position by `head` and `text`.
     bool InsertContent(const char* head, const char* text, long n);
+    // Makes `bytes`, taken over, the contents read; false when they cannot
+    // be read.
+    bool Hold(char* bytes, size_t size);
+    bool PutHeldInPlace();
+    void DropHeld();
+    // Tells in one line why a rewrite failed, from errno.
+    void TellFailure(bool inPlace) const;
     void FollowReplacement();
     // Whether the current position starts a line.
     bool FollowsLineEnd();
 
+    // The stream read: the file's own, or one on the contents held.
     FILE* fp = nullptr;
+    FILE* m_pFile = nullptr;
+    char* m_pHeld = nullptr;
+    size_t m_nHeldLength = 0;
+    bool m_bHolding = false;
+    bool m_bHoldFailed = false;
     CStreamBuf m_Buf;
     bool m_bSectionExist = false;
     CString m_strPath;

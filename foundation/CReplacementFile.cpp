@@ -1,6 +1,9 @@
 #include "CReplacementFile.h"
 
+#include "CFile.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -41,15 +44,16 @@ void SplitPath(const CString& path, CString& dir, CString& name)
         dir.Left(slash > 0 ? slash : 1);
 }
 
-void SyncDirectoryOf(const CString& path)
+// Flushes, syncs and closes the stream; false, with errno set by the first
+// of them that failed. A close that fails may have lost what was written.
+bool SyncAndClose(FILE* file)
 {
-    CString dir, name;
-    SplitPath(path, dir, name);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
+    const bool synced = fflush(file) == 0 && fsync(fileno(file)) == 0;
+    const int error = errno;
+    const bool closed = fclose(file) == 0;
+    if (!synced)
+        errno = error;
+    return synced && closed;
 }
 
 // `entry` is `name` followed by the suffix that mkstemp filled in.
@@ -94,19 +98,19 @@ void RemoveIfAbandoned(int dir, const char* entry)
 
 CReplacementFile::CReplacementFile(const CString& target) : m_strTarget(target) {}
 
-CReplacementFile::~CReplacementFile()
-{
-    if (!m_bCommitted)
-        Discard();
-}
+CReplacementFile::~CReplacementFile() { Discard(); }
 
+// Keeps errno, which tells why the replacement is dropped.
 void CReplacementFile::Discard()
 {
-    if (!m_pFile)
-        return;
-    fclose(m_pFile);
+    const int error = errno;
+    if (m_pFile)
+        fclose(m_pFile);
     m_pFile = nullptr;
-    unlink(m_Name.GetBuf());
+    if (m_bCreated && !m_bRenamed)
+        unlink(m_Name.GetBuf());
+    m_bCreated = false;
+    errno = error;
 }
 
 // Files that killed writers left are taken away first, so that they do not
@@ -120,11 +124,12 @@ FILE* CReplacementFile::Create(int original)
     int fd = mkstemp(m_Name.GetBuf());
     if (fd < 0)
         return nullptr;
+    m_bCreated = true;
     m_pFile = fdopen(fd, "w+");
     if (!m_pFile)
     {
         close(fd);
-        unlink(m_Name.GetBuf());
+        Discard();
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !CopyOwnership(original, fd))
@@ -135,14 +140,19 @@ FILE* CReplacementFile::Create(int original)
     return m_pFile;
 }
 
+// The rename is taken as made only once its directory is synced: until then
+// a crash may still undo it.
 bool CReplacementFile::Commit()
 {
-    if (!m_pFile || fflush(m_pFile) != 0 || fsync(fileno(m_pFile)) != 0 ||
-        rename(m_Name.GetBuf(), m_strTarget) != 0)
+    FILE* file = m_pFile;
+    m_pFile = nullptr;
+    if (!file || !SyncAndClose(file) || rename(m_Name.GetBuf(), m_strTarget) != 0)
+    {
+        Discard();
         return false;
-    SyncDirectoryOf(m_strTarget);
-    m_bCommitted = true;
-    return true;
+    }
+    m_bRenamed = true;
+    return CFile::SyncDirectoryOf(m_strTarget);
 }
 
 void CReplacementFile::RemoveLeftovers(const CString& target)

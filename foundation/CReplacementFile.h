@@ -25,11 +25,16 @@ public:
 
     // Creates the temporary file with the permission bits and, where the
     // process may set it, the owner of the file open on `original`; the
-    // stream to write the new contents to, or null.
+    // stream to write the new contents to (and read them back from), or
+    // null.
     FILE* Create(int original);
-    // Writes the contents to disk and puts them in the target's place; the
-    // stream then reads and writes the target, and the caller owns it.
+    // Writes the contents to disk, closes the stream, puts the file in the
+    // target's place and makes that lasting; false, with errno set, when
+    // any of it failed. The stream is closed either way.
     bool Commit();
+    // Whether the target holds the new contents, also after a Commit that
+    // failed once they were in place.
+    bool IsInPlace() const { return m_bRenamed; }
 
     // Removes what rewrites of `target` left behind: regular files of the
     // temporary files' pattern, owned by this process's user and locked by
@@ -42,5 +47,6 @@ private:
     CString m_strTarget;
     CStreamBuf m_Name;
     FILE* m_pFile = nullptr;
-    bool m_bCommitted = false;
+    bool m_bCreated = false;
+    bool m_bRenamed = false;
 };

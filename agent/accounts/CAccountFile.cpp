@@ -1,10 +1,12 @@
 #include "CAccountFile.h"
 
+#include "CFile.h"
 #include "CLog.h"
 #include "CScopedBuf.h"
 #include "LittleEndian.h"
 #include "StatusWords.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,13 +153,18 @@ const char* CAccountFile::DataBasePath() const
     return m_bInUpdate ? m_strWorkPath.GetBuffer() : m_AccountDataBase;
 }
 
+// Only the growth file is ever written; the account file itself is only
+// read, and opened for reading only.
 FILE* CAccountFile::OpenDataBase()
 {
     InitDataBaseName();
-    FILE* fp = fopen(DataBasePath(), "r+");
+    FILE* fp = fopen(DataBasePath(), m_bInUpdate ? "r+" : "r");
     if (!fp)
     {
-        perror("Error when open database");
+        if (m_bInUpdate)
+            NoteUpdateError();
+        else
+            ShowInfo("Can not open the account file %s: %s\n", DataBasePath(), strerror(errno));
         return nullptr;
     }
     if (ReadLayout(fp) != S_OK)
@@ -169,9 +176,14 @@ FILE* CAccountFile::OpenDataBase()
     return fp;
 }
 
+// A growth file that does not close may have lost what was written to it;
+// the account file itself is only read.
 bool CAccountFile::CloseDataBase(FILE* fp)
 {
-    return fclose(fp) != 0;
+    const bool closed = fclose(fp) == 0;
+    if (!closed && m_bInUpdate)
+        NoteUpdateError();
+    return closed;
 }
 
 long CAccountFile::ReadLayout(FILE* fp)
@@ -242,19 +254,23 @@ long CAccountFile::CreateNewStorage()
     PutLE32(p + nameOffset, uint32_t(nameOffset + kNameListSkip));
     PutLE32(p + rightOffset, uint32_t(rightOffset + kRightListSkip));
     int fd = open(DataBasePath(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    bool written = fd >= 0 && CFile::WriteAll(fd, p, size);
+    if (!written)
+        NoteUpdateError();
+    if (fd >= 0 && close(fd) != 0)
     {
-        perror("Error when open database");
-        return E_FAIL;
+        NoteUpdateError();
+        written = false;
     }
-    bool written = write(fd, p, size) == ssize_t(size);
-    return close(fd) == 0 && written ? S_OK : E_FAIL;
+    return written ? S_OK : E_FAIL;
 }
 
 long CAccountFile::Write(const void* buffer, unsigned long count, FILE* fp)
 {
-    unsigned long written = fwrite(buffer, 1, count, fp);
-    return fflush(fp) == 0 ? long(written) : -1;
+    if (CFile::WriteAll(fp, buffer, count) && fflush(fp) == 0)
+        return long(count);
+    NoteUpdateError();
+    return -1;
 }
 
 long CAccountFile::Read(void* buffer, unsigned long count, FILE* fp)
@@ -340,6 +356,7 @@ void CAccountFile::Step(const char* name)
 long CAccountFile::BeginUpdate(bool fresh)
 {
     InitDataBaseName();
+    m_nUpdateError = 0;
     // The growth file: the live path with its last letter replaced by "_".
     m_strWorkPath = m_AccountDataBase;
     m_strWorkPath.Left(m_strWorkPath.GetLength() - 1);
@@ -349,64 +366,101 @@ long CAccountFile::BeginUpdate(bool fresh)
         m_bInUpdate = true;
         return CreateNewStorage();
     }
-    int from = open(m_AccountDataBase, O_RDONLY);
+    int from = open(m_AccountDataBase, O_RDONLY | O_CLOEXEC);
     if (from < 0)
     {
-        perror("Error when open database");
+        ShowInfo("Can not open the account file %s: %s\n", m_AccountDataBase, strerror(errno));
         return E_FAIL;
     }
-    int to = open(m_strWorkPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    bool ok = to >= 0;
-    char chunk[4096];
-    for (ssize_t n; ok && (n = read(from, chunk, sizeof chunk)) != 0;)
-        ok = n > 0 && write(to, chunk, size_t(n)) == n;
+    bool copied = CopyToWorkFile(from);
     close(from);
-    if (to >= 0 && close(to) != 0)
-        ok = false;
-    if (!ok)
+    if (copied)
     {
-        perror("Error when open database");
-        unlink(m_strWorkPath);
-        return E_FAIL;
+        m_bInUpdate = true;
+        return S_OK;
     }
-    m_bInUpdate = true;
-    return S_OK;
+    unlink(m_strWorkPath);
+    return EndUpdate(E_FAIL, false);
 }
 
+bool CAccountFile::CopyToWorkFile(int from)
+{
+    int to = open(m_strWorkPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool copied = to >= 0;
+    char chunk[4096];
+    for (ssize_t n; copied && (n = read(from, chunk, sizeof chunk)) != 0;)
+        copied = n > 0 && CFile::WriteAll(to, chunk, size_t(n));
+    if (!copied)
+        NoteUpdateError();
+    if (to >= 0 && close(to) != 0)
+    {
+        NoteUpdateError();
+        copied = false;
+    }
+    return copied;
+}
+
+void CAccountFile::NoteUpdateError()
+{
+    if (!m_nUpdateError)
+        m_nUpdateError = errno ? errno : EIO;
+}
+
+// The growth file was written through streams now closed; its bytes reach
+// the disk through a descriptor of its own.
+bool CAccountFile::SyncWorkFile()
+{
+    int fd = open(m_strWorkPath, O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && fsync(fd) == 0;
+    if (!synced)
+        NoteUpdateError();
+    if (fd >= 0)
+        close(fd);
+    return synced;
+}
+
+// A write that failed anywhere in the change fails it, even where the step
+// that made it went on.
 long CAccountFile::FinishUpdate(long status)
 {
     m_bInUpdate = false;
-    if (status == S_OK)
-    {
-        int fd = open(m_strWorkPath, O_RDONLY);
-        if (fd < 0 || fsync(fd) != 0)
-            status = E_FAIL;
-        if (fd >= 0)
-            close(fd);
-    }
+    if (m_nUpdateError)
+        status = E_FAIL;
+    if (status == S_OK && !SyncWorkFile())
+        status = E_FAIL;
     if (status == S_OK)
         Step("commit");
     if (status == S_OK && rename(m_strWorkPath, m_AccountDataBase) != 0)
     {
-        perror("Error when open database");
+        NoteUpdateError();
         status = E_FAIL;
     }
     if (status != S_OK)
     {
         unlink(m_strWorkPath);
-        return status;
+        return EndUpdate(status, false);
     }
-    // Makes the rename itself durable.
-    CString folder = m_AccountDataBase;
-    int slash = folder.ReverseFindIndex('/');
-    folder.Left(slash > 0 ? slash : 1);
-    int dir = open(slash >= 0 ? folder.GetBuffer() : ".", O_RDONLY | O_DIRECTORY);
-    if (dir >= 0)
+    // The rename itself must be durable too: until it is, the change may
+    // not be kept, and is not taken as made.
+    if (!CFile::SyncDirectoryOf(m_AccountDataBase))
     {
-        fsync(dir);
-        close(dir);
+        NoteUpdateError();
+        return EndUpdate(E_FAIL, true);
     }
-    return S_OK;
+    return EndUpdate(S_OK, true);
+}
+
+// Tells, in one line, of a change that a failed write stopped.
+long CAccountFile::EndUpdate(long status, bool inPlace)
+{
+    if (m_nUpdateError && inPlace)
+        ShowInfo("The account file %s was changed, but the change may not be kept: %s\n", m_AccountDataBase,
+                 strerror(m_nUpdateError));
+    else if (m_nUpdateError)
+        ShowInfo("Can not change the account file %s: %s; it is left as it was\n", m_AccountDataBase,
+                 strerror(m_nUpdateError));
+    m_nUpdateError = 0;
+    return status;
 }
 
 // ---- Sections ---------------------------------------------------------

@@ -45,6 +45,7 @@ public:
     // The file.
     static void InitDataBaseName();
     FILE* OpenDataBase();
+    // False when the stream did not close cleanly.
     bool CloseDataBase(FILE* fp);
 
     static const char szAccountDataBase[];
@@ -85,6 +86,7 @@ protected:
     // the file itself is left as it is.
     void TellDamage(const char* part) const;
 
+    // Writes and flushes all `count` bytes: `count`, or -1 on failure.
     long Write(const void* buffer, unsigned long count, FILE* fp);
     long Read(void* buffer, unsigned long count, FILE* fp);
     long ReadASN1Record(ASN1& record, FILE* fp, unsigned long limit);
@@ -112,6 +114,14 @@ private:
     long ReadLayout(FILE* fp);
     long CreateNewStorage();
     long DecodeASN1Length(FILE* fp, unsigned long* length, unsigned char* tag, unsigned long limit);
+    bool CopyToWorkFile(int from);
+    bool SyncWorkFile();
+    // Keeps errno as the change's first write error.
+    void NoteUpdateError();
+    long EndUpdate(long status, bool inPlace);
 
     CString m_strWorkPath;
+    // The first error of a write of the change under way, 0 while none
+    // failed.
+    int m_nUpdateError = 0;
 };

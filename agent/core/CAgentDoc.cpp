@@ -744,7 +744,6 @@ void CAgentDoc::ListConnectedHalsen()
 // Runs to the end only once, even when Exit is reached again meanwhile.
 void CAgentDoc::DeleteContents()
 {
-    CLog::FlushLog();
     if (bExecuted)
         return;
     bExecuted = true;
@@ -1041,7 +1040,6 @@ void SignalProcessor(int sig)
 void terminator()
 {
     ShowInfo("call our terminator()\n");
-    CLog::FlushLog();
     if (old_terminate)
         old_terminate();
     abort();

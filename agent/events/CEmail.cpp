@@ -18,6 +18,7 @@ CString CEmail::m_SMTPServer;
 TPtrList<CString> CEmail::m_UserList;
 int CEmail::m_nEnable = 0;
 bool CEmail::m_bInited = false;
+bool CEmail::m_bChanged = false;
 int CEmail::m_iRef = 0;
 unsigned CEmail::m_nUnread = 0;
 int CEmail::m_nLastReceiverKey = 0;
@@ -157,23 +158,33 @@ void CEmail::ReadReceivers(CProfile& profile)
     }
 }
 
-// Every setting is written, also after one has failed.
+// Settings that no one changed since they were read are not written again.
 bool CEmail::SaveSetting()
 {
     if (--m_iRef > 0 || !m_bInited)
         return true;
-    CProfile profile;
-    bool stored = WriteText(profile, "SMTP", m_SMTPServer, kUnreadServer);
-    stored = WriteText(profile, "EmailID", m_EmailID, kUnreadID) && stored;
-    stored = WriteReceivers(profile) && stored;
-    if (!(m_nUnread & kUnreadEnable))
-        stored = profile.WriteProfile(kSection, "EnableEmail", m_nEnable) && stored;
+    bool stored = !m_bChanged || WriteSettings();
     int count = m_UserList.GetCount();
     for (int i = 1; i <= count; ++i)
         delete m_UserList.GetAt(i);
     m_UserList.RemoveAll();
     m_bInited = false;
+    m_bChanged = false;
     return stored;
+}
+
+// The settings go into the profile together, in one rewrite, or none of
+// them does: a receiver is never in it without its count.
+bool CEmail::WriteSettings()
+{
+    CProfile profile;
+    profile.HoldChanges();
+    bool stored = WriteText(profile, "SMTP", m_SMTPServer, kUnreadServer);
+    stored = WriteText(profile, "EmailID", m_EmailID, kUnreadID) && stored;
+    stored = WriteReceivers(profile) && stored;
+    if (!(m_nUnread & kUnreadEnable))
+        stored = profile.WriteProfile(kSection, "EnableEmail", m_nEnable) && stored;
+    return profile.CommitChanges() && stored;
 }
 
 bool CEmail::WriteText(CProfile& profile, const char* key, const char* value, unsigned setting)
@@ -208,6 +219,7 @@ bool CEmail::SetSMTPServer(const char* server)
         return false;
     m_SMTPServer = text;
     m_nUnread &= ~kUnreadServer;
+    m_bChanged = true;
     return true;
 }
 
@@ -224,6 +236,7 @@ bool CEmail::SetEmailID(const char* id)
         return false;
     m_EmailID = text;
     m_nUnread &= ~kUnreadID;
+    m_bChanged = true;
     return true;
 }
 
@@ -237,6 +250,7 @@ void CEmail::SetEnable(int nEnable)
 {
     m_nEnable = nEnable;
     m_nUnread &= ~kUnreadEnable;
+    m_bChanged = true;
 }
 
 int CEmail::GetEnable() const
@@ -265,6 +279,7 @@ bool CEmail::AddReceiver(const char* entry)
     if (!entry || FindUser(entry) != 0 || !CanAddReceiver(entry) || (m_nUnread & kUnreadReceivers))
         return false;
     m_UserList.AppendTail(new CString(entry));
+    m_bChanged = true;
     return true;
 }
 
@@ -275,6 +290,7 @@ bool CEmail::RemoveReceiver(const char* entry)
         return false;
     delete m_UserList.GetAt(i);
     m_UserList.RemoveAt(i);
+    m_bChanged = true;
     return true;
 }
 

@@ -9,10 +9,10 @@ class CSocket;
 
 // The mail settings (SMTP server, sender identity, receivers, enable flag),
 // shared by every CEmail object: loaded from the profile when the first
-// object is made and written back when the last one goes. A setting whose
-// entry was too long to be read whole is left in the profile as it stands
-// until it is set anew; while that holds for a receiver, the receivers
-// cannot be changed. The setters refuse what the profile cannot keep, so
+// object is made and, when they changed, written back together when the
+// last one goes. A setting whose entry was too long to be read whole is
+// left in the profile as it stands until it is set anew; while that holds
+// for a receiver, the receivers cannot be changed. The setters refuse what the profile cannot keep, so
 // that nothing is taken that would be lost on the way. An object sends
 // one message through a plain SMTP dialogue on port 25.
 //
@@ -77,6 +77,8 @@ public:
     static TPtrList<CString> m_UserList;
     static int m_nEnable;
     static bool m_bInited;
+    // Whether a setting was set since the settings were read.
+    static bool m_bChanged;
     static int m_iRef;
 
 private:
@@ -90,6 +92,7 @@ private:
     };
     static void NoteUnread(CProfile::EntryState state, unsigned setting);
     static void ReadReceivers(CProfile& profile);
+    static bool WriteSettings();
     static bool WriteText(CProfile& profile, const char* key, const char* value, unsigned setting);
     static bool WriteReceivers(CProfile& profile);
     static CString ReceiverKey(int i);

@@ -1,5 +1,6 @@
 #include "CEventFile.h"
 
+#include "CFile.h"
 #include "CStreamBuf.h"
 #include "LittleEndian.h"
 
@@ -41,7 +42,7 @@ uint32_t TextLength(const CString& text)
 class CRecordWriter
 {
 public:
-    CRecordWriter(CStreamBuf& buf) : m_pData(reinterpret_cast<unsigned char*>(buf.GetBuf())) {}
+    explicit CRecordWriter(unsigned char* data) : m_pData(data) {}
     void Word(uint32_t v)
     {
         PutLE32(m_pData + m_nUsed, v);
@@ -60,6 +61,28 @@ private:
     unsigned char* m_pData;
     uint32_t m_nUsed = 0;
 };
+
+uint32_t RecordSize(const tagEventRecord& rec)
+{
+    return kSmallestRecord + TextLength(rec.title) + TextLength(rec.detail);
+}
+
+// Lays out `rec` as appended at `start` after the newest record, which is
+// at `last` (the header's size for the first record): its link word (the
+// first record's only), its fields, its next word and the log's final
+// word.
+void LayOut(CRecordWriter& out, const tagEventRecord& rec, uint32_t start, uint32_t last)
+{
+    if (start == CEventFile::kHeaderSize)
+        out.Word(0);
+    out.Word(rec.id);
+    out.Word(rec.time);
+    out.Word(rec.severity);
+    out.Text(rec.title);
+    out.Text(rec.detail);
+    out.Word(start + out.Used() + kWord);
+    out.Word(last);
+}
 } // namespace
 
 CEventFile::CEventFile() : m_Window(kLongestAppend) {}
@@ -122,23 +145,33 @@ void CEventFile::Close()
     m_Window.Drop();
 }
 
-bool CEventFile::Create(const char* path)
+// A first record goes in with the header, so that a log is never there
+// without the record whose store made it.
+bool CEventFile::Create(const char* path, const tagEventRecord* first)
 {
-    unsigned char header[kHeaderSize] = {};
+    CStreamBuf buf;
+    buf.AllocateBuf(static_cast<int>(kHeaderSize + (first ? RecordSize(*first) : 0)));
+    unsigned char* header = reinterpret_cast<unsigned char*>(buf.GetBuf());
+    memset(header, 0, kHeaderSize);
     PutLE32(header, 1);
     PutLE32(header + kWord, NextMagic());
     memcpy(header + 2 * kWord, kMaker, sizeof kMaker);
+    CRecordWriter out(header + kHeaderSize);
+    if (first)
+        LayOut(out, *first, kHeaderSize, kHeaderSize);
     CString temporary(path);
     temporary += ".new";
     int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     fchmod(fd, 0600);
-    bool written = write(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    bool written = CFile::WriteAll(fd, header, kHeaderSize + out.Used());
     bool closed = close(fd) == 0;
     if (written && closed && rename(temporary, path) == 0)
         return true;
+    const int error = errno;
     unlink(temporary);
+    errno = error;
     return false;
 }
 
@@ -289,18 +322,9 @@ bool CEventFile::Append(const tagEventRecord& rec)
     uint32_t pos = first ? header : m_nLength - kWord;
     uint32_t start = first ? header : m_nLength;
     CStreamBuf buf;
-    buf.AllocateBuf(
-        static_cast<int>(kSmallestRecord + TextLength(rec.title) + TextLength(rec.detail)));
-    CRecordWriter out(buf);
-    if (first)
-        out.Word(0);
-    out.Word(rec.id);
-    out.Word(rec.time);
-    out.Word(rec.severity);
-    out.Text(rec.title);
-    out.Text(rec.detail);
-    out.Word(start + out.Used() + kWord);
-    out.Word(pos);
+    buf.AllocateBuf(static_cast<int>(RecordSize(rec)));
+    CRecordWriter out(reinterpret_cast<unsigned char*>(buf.GetBuf()));
+    LayOut(out, rec, start, pos);
     if (!WriteAll(buf.GetBuf(), static_cast<int>(out.Used()), start))
     {
         // A tail that cannot be cut off is still skipped by every reader.

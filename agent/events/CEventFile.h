@@ -43,9 +43,9 @@ public:
     // its header lost the magic word.
     bool Open(const char* path, bool bWrite);
     void Close();
-    // Puts a log holding only its header at `path` in one step; the file is
-    // the owner's alone.
-    static bool Create(const char* path);
+    // Puts a log holding its header and, when given, its first record at
+    // `path` in one step; the file is the owner's alone.
+    static bool Create(const char* path, const tagEventRecord* first = nullptr);
 
     uint32_t GetMagic() const { return m_nMagic; }
     // Bytes up to the end of the newest complete record's final word.

@@ -18,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE* CLog::m_fpMiscLog = nullptr;
+int CLog::m_nMiscLog = -1;
+CString CLog::m_strMiscLog;
+bool CLog::m_bMiscLogFailing = false;
 bool CLog::m_bDebugOn = false;
 unsigned long CLog::m_nLostEvents = 0;
 
@@ -125,16 +127,12 @@ void ShowUrgent(const char* text)
 // at --init among it, so only the owner may read it.
 // Every write goes to the end, so a log rotation that copies the file and
 // truncates it in place leaves no run of zeros before the next line.
-FILE* OpenPrivate(const char* path)
+int OpenPrivate(const char* path)
 {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    fchmod(fd, 0600);
-    FILE* fp = fdopen(fd, "a");
-    if (!fp)
-        close(fd);
-    return fp;
+    if (fd >= 0)
+        fchmod(fd, 0600);
+    return fd;
 }
 } // namespace
 
@@ -155,13 +153,33 @@ void UrgentInfo(const char* fmt, ...)
 }
 
 // Standard output is flushed at once so that a watcher of a redirected
-// output sees each message when it happens.
+// output sees each message when it happens, and finds it in the misc log
+// already.
 void CLog::ShowInfo(const char* text)
 {
+    WriteMiscLog(text);
     fputs(text, stdout);
     fflush(stdout);
-    if (m_fpMiscLog)
-        fputs(text, m_fpMiscLog);
+}
+
+void CLog::WriteMiscLog(const char* text)
+{
+    struct stat before;
+    if (m_nMiscLog < 0 || fstat(m_nMiscLog, &before) != 0)
+        return;
+    if (CFile::WriteAll(m_nMiscLog, text, strlen(text)))
+    {
+        m_bMiscLogFailing = false;
+        return;
+    }
+    const int error = errno;
+    if (ftruncate(m_nMiscLog, before.st_size) != 0)
+    {
+        // What went in stays; the next message starts after it.
+    }
+    if (!m_bMiscLogFailing)
+        UrgentInfo("Can not write the misc log %s: %s\n", m_strMiscLog.GetBuffer(), strerror(error));
+    m_bMiscLogFailing = true;
 }
 
 void CLog::ShowMessage(const char* label)
@@ -221,25 +239,19 @@ int CLog::NextLogNumber()
 void CLog::OpenLogfile()
 {
     CloseLogfile();
-    CString path;
-    path.Format("/var/log/tavrine/misc/Misc%d.log", NextLogNumber());
-    m_fpMiscLog = OpenPrivate(path);
-    if (!m_fpMiscLog)
+    m_strMiscLog.Format("/var/log/tavrine/misc/Misc%d.log", NextLogNumber());
+    m_nMiscLog = OpenPrivate(m_strMiscLog);
+    m_bMiscLogFailing = false;
+    if (m_nMiscLog < 0)
         ::ShowInfo("Open log file error: %s!\nPlease make proper directory!\n", strerror(errno));
 }
 
 void CLog::CloseLogfile()
 {
-    if (!m_fpMiscLog)
+    if (m_nMiscLog < 0)
         return;
-    fclose(m_fpMiscLog);
-    m_fpMiscLog = nullptr;
-}
-
-void CLog::FlushLog()
-{
-    if (m_fpMiscLog)
-        fflush(m_fpMiscLog);
+    close(m_nMiscLog);
+    m_nMiscLog = -1;
 }
 
 CLog::CLog(CNoticeLists* pLists, const char* szFolderPath, const char* szEvent) : m_pLists(pLists), m_szEvent(szEvent)
@@ -317,10 +329,9 @@ bool CLog::Store()
     if (!m_bInit || m_strDir.IsEmpty())
         return false;
     CString path = GetPath();
-    CEventFile file;
-    if (OpenForAppend(file, path) && file.Append(ToRecord()))
+    if (StoreRecord(path, ToRecord()))
     {
-        StoreLostCount(file);
+        StoreLostCount();
         return true;
     }
     const int error = errno;
@@ -330,14 +341,15 @@ bool CLog::Store()
     return false;
 }
 
-bool CLog::OpenForAppend(CEventFile& file, const char* path) const
+// A missing log, or a damaged one set aside, is made anew with the record
+// in it.
+bool CLog::StoreRecord(const char* path, const tagEventRecord& rec) const
 {
-    if (HasNoLog(path))
-    {
-        XCreateDirectory(m_strDir);
-        CEventFile::Create(path);
-    }
-    return OpenFile(file, true) || (SetAsideDamagedLog(path) && CEventFile::Create(path) && OpenFile(file, true));
+    CEventFile file;
+    if (!HasNoLog(path) && (OpenFile(file, true) || !SetAsideDamagedLog(path)))
+        return file.Append(rec);
+    XCreateDirectory(m_strDir);
+    return CEventFile::Create(path, &rec);
 }
 
 tagEventRecord CLog::ToRecord() const
@@ -351,7 +363,7 @@ tagEventRecord CLog::ToRecord() const
     return rec;
 }
 
-void CLog::StoreLostCount(CEventFile& file)
+void CLog::StoreLostCount()
 {
     if (m_nLostEvents == 0)
         return;
@@ -359,7 +371,8 @@ void CLog::StoreLostCount(CEventFile& file)
     text.Format("%u@%u@1@Events Lost@%lu earlier events could not be stored.", static_cast<unsigned>(kLostEventsID),
                 static_cast<unsigned>(time(nullptr)), m_nLostEvents);
     CLog lost(nullptr, nullptr, text);
-    if (!file.Append(lost.ToRecord()))
+    CEventFile file;
+    if (!OpenFile(file, true) || !file.Append(lost.ToRecord()))
         return;
     ::ShowInfo("Stored again in %s after %lu events were lost\n", GetPath().GetBuffer(), m_nLostEvents);
     m_nLostEvents = 0;
@@ -424,7 +437,17 @@ bool CLog::EnumEvent(CEventFile& file, unsigned long& pos, unsigned long& magic,
     return true;
 }
 
-bool CLog::ClearEvent() { return !m_strDir.IsEmpty() && CFile::Remove(GetPath()); }
+bool CLog::ClearEvent()
+{
+    if (m_strDir.IsEmpty())
+        return false;
+    const CString path = GetPath();
+    if (CFile::Remove(path))
+        return true;
+    if (errno != ENOENT)
+        ::ShowInfo("Can not clear the event log %s: %s\n", path.GetBuffer(), strerror(errno));
+    return false;
+}
 
 bool CLog::IsListed(const CString& list) const
 {

@@ -19,7 +19,9 @@ struct tagEventRecord;
 //
 // The static members are the agent's diagnostic output. Ordinary messages
 // go to standard output and, as a copy, into the misc log; urgent ones go to
-// standard error.
+// standard error. Each message goes into the misc log whole as it is shown,
+// or not at all: one that cannot be written is cut off again, and that is
+// told once on standard error, until a message goes in again.
 class CLog : public CObject
 {
 public:
@@ -86,9 +88,7 @@ public:
     // it afresh; without it the agent prints to standard output only.
     static void OpenLogfile();
     static void CloseLogfile();
-    static void FlushLog();
 
-    static FILE* m_fpMiscLog;
     // The debug switch that gates the packet traces; the command line sets
     // it through the document.
     static bool m_bDebugOn;
@@ -106,15 +106,21 @@ public:
 
 private:
     static int NextLogNumber();
-    bool OpenForAppend(CEventFile& file, const char* path) const;
+    static void WriteMiscLog(const char* text);
+    bool StoreRecord(const char* path, const tagEventRecord& rec) const;
     tagEventRecord ToRecord() const;
-    // Puts the count of lost events, if any, into `file` after this event;
+    // Puts the count of lost events, if any, into the log after this event;
     // a count that does not fit is kept for the next one.
-    void StoreLostCount(CEventFile& file);
+    void StoreLostCount();
 
     // Events of any folder that could not be stored since the last one that
     // was; the agent has one thread and all logs share one disk.
     static unsigned long m_nLostEvents;
+    // The misc log's descriptor (-1 when none is open), its path, and
+    // whether its last write failed.
+    static int m_nMiscLog;
+    static CString m_strMiscLog;
+    static bool m_bMiscLogFailing;
     bool OpenFile(CEventFile& file, bool bWrite) const;
     // Whether the event's id is on the notice list `list`.
     bool IsListed(const CString& list) const;

@@ -5,11 +5,34 @@
 // TAVRINE_FAULT_WATCH  paths watched, by prefix, separated by ':'
 // TAVRINE_FAULT_TRACE  file each watched call is appended to as
 //                      "call<TAB>path<TAB>result"
-// TAVRINE_FAULT_CONTROL file read at each watched call: "CALL N RESULT",
-//                      CALL one of open write fsync rename close, N counted
-//                      from 1 over watched calls of that kind since the
-//                      line last changed (0: every one), RESULT ENOSPC, EIO
-//                      or short. Absent or empty: nothing fails.
+// TAVRINE_FAULT_CONTROL file read at each watched call: "CALL N RESULT
+//                      [FILES]", N counted from 1 over watched calls of
+//                      kind CALL since the line last changed (0: every
+//                      one), RESULT ENOSPC, EIO or short. With FILES only
+//                      the calls on paths that start with it, and on the
+//                      directory that holds them, are counted and failed.
+//                      Absent or empty: nothing fails.
+//
+// The kinds of call:
+//   open        an open that may write: for writing, creating, truncating
+//               or appending
+//   open-read   an open for reading only
+//   write       write, pwrite: a short one writes half, and says so, as a
+//               write that found room for only part of the bytes does
+//   fwrite      fwrite, fputs into a stream's buffer: a short one writes
+//               half and fails, as the C library's does when the rest
+//               finds no room
+//   flush       fflush, where a stream's buffer reaches the file; a short
+//               one fails with ENOSPC, as a flush whose write came out
+//               short and then found no room does
+//   fsync       fsync, fdatasync
+//   rename      rename, recorded as "from to"
+//   close       close, fclose of what an "open" opened
+//   close-read  close, fclose of what an "open-read" opened
+//   unlink      unlink, unlinkat, remove
+// The tests fail the writers' calls; the read kinds are there so that a
+// trace shows every call, and so that a test may fail them too. Writes of
+// no bytes go straight through, unseen: nothing in them can fail.
 //
 // The stream functions are wrapped as well, since the C library writes a
 // stream's buffer without going through the write seen here.
@@ -41,8 +64,16 @@ struct Decision
     int error = 0;
 };
 
+// A descriptor the library saw opened: its path and whether the open may
+// write.
+struct Opened
+{
+    std::string path;
+    bool writes = false;
+};
+
 std::recursive_mutex g_lock;
-std::map<int, std::string> g_paths;
+std::map<int, Opened> g_opened;
 std::string g_control;
 std::map<std::string, long> g_counts;
 bool g_inside = false;
@@ -89,7 +120,19 @@ std::string ReadControl()
     return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-Decision Decide(const char* call)
+// Whether `path` (for a rename, "from to") is one of the files whose names
+// start with `files`, or the directory that holds them.
+bool IsAmong(const std::string& path, const std::string& files)
+{
+    if (files.empty())
+        return true;
+    const std::string dir = files.substr(0, files.rfind('/'));
+    const size_t space = path.find(' ');
+    const std::string to = space == std::string::npos ? std::string() : path.substr(space + 1);
+    return path.compare(0, files.size(), files) == 0 || to.compare(0, files.size(), files) == 0 || path == dir;
+}
+
+Decision Decide(const char* call, const std::string& path)
 {
     Decision decision;
     const std::string control = ReadControl();
@@ -98,13 +141,16 @@ Decision Decide(const char* call)
         g_control = control;
         g_counts.clear();
     }
-    const long seen = ++g_counts[call];
-    char kind[16] = "", result[16] = "";
+    char kind[16] = "", result[16] = "", files[1024] = "";
     long nth = -1;
-    if (sscanf(control.c_str(), "%15s %ld %15s", kind, &nth, result) != 3 || strcmp(kind, call) != 0 ||
-        (nth != 0 && nth != seen))
+    if (sscanf(control.c_str(), "%15s %ld %15s %1023s", kind, &nth, result, files) < 3 || !IsAmong(path, files))
         return decision;
-    if (strcmp(result, "short") == 0)
+    const long seen = ++g_counts[call];
+    if (strcmp(kind, call) != 0 || (nth != 0 && nth != seen))
+        return decision;
+    // A flush cannot be cut short in a wrapper; one that came out short
+    // fails on the rest for want of room.
+    if (strcmp(result, "short") == 0 && strcmp(call, "flush") != 0)
     {
         decision.outcome = Outcome::kShort;
         return decision;
@@ -133,10 +179,16 @@ void Record(const char* call, const std::string& path, const char* result)
     realClose(fd);
 }
 
+Opened OpenedAs(int fd)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    auto it = g_opened.find(fd);
+    return it == g_opened.end() ? Opened() : it->second;
+}
+
 std::string PathOf(int fd)
 {
-    auto it = g_paths.find(fd);
-    return it == g_paths.end() ? std::string() : it->second;
+    return OpenedAs(fd).path;
 }
 
 const char* ResultText(const Decision& d, bool failed)
@@ -157,7 +209,7 @@ auto Watch(const char* kind, const std::string& path, Run run, Fail fail) -> dec
     if (g_inside || !IsWatched(path))
         return run(false);
     g_inside = true;
-    const Decision d = Decide(kind);
+    const Decision d = Decide(kind, path);
     decltype(run(false)) result;
     bool failed;
     if (d.outcome == Outcome::kFail)
@@ -178,17 +230,43 @@ auto Watch(const char* kind, const std::string& path, Run run, Fail fail) -> dec
     return result;
 }
 
-void Remember(int fd, const std::string& path)
+void Remember(int fd, const std::string& path, bool writes)
 {
     std::lock_guard<std::recursive_mutex> hold(g_lock);
     if (fd >= 0)
-        g_paths[fd] = path;
+        g_opened[fd] = Opened{path, writes};
 }
 
 void Forget(int fd)
 {
     std::lock_guard<std::recursive_mutex> hold(g_lock);
-    g_paths.erase(fd);
+    g_opened.erase(fd);
+}
+
+bool FlagsWrite(int flags)
+{
+    return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0;
+}
+
+bool ModeWrites(const char* mode)
+{
+    return mode && strpbrk(mode, "wa+") != nullptr;
+}
+
+const char* OpenKind(bool writes)
+{
+    return writes ? "open" : "open-read";
+}
+
+const char* CloseKind(bool writes)
+{
+    return writes ? "close" : "close-read";
+}
+
+// unlink, unlinkat and remove: `run` does the real one.
+template <typename Run> int Unlink(const std::string& path, Run run)
+{
+    return Watch("unlink", path, [&](bool) { return run(); }, [] { return -1; });
 }
 
 std::string Absolute(int dirfd, const char* path)
@@ -205,8 +283,10 @@ int OpenAt(int dirfd, const char* path, int flags, mode_t mode)
 {
     static auto real = Real<int (*)(int, const char*, int, ...)>("openat");
     const std::string name = Absolute(dirfd, path);
-    const int fd = Watch("open", name, [&](bool) { return real(dirfd, path, flags, mode); }, [] { return -1; });
-    Remember(fd, name);
+    const bool writes = FlagsWrite(flags);
+    const int fd =
+        Watch(OpenKind(writes), name, [&](bool) { return real(dirfd, path, flags, mode); }, [] { return -1; });
+    Remember(fd, name, writes);
     return fd;
 }
 
@@ -250,7 +330,7 @@ int mkstemp(char* pattern)
     static auto real = Real<int (*)(char*)>("mkstemp");
     const std::string name = Absolute(AT_FDCWD, pattern);
     const int fd = Watch("open", name, [&](bool) { return real(pattern); }, [] { return -1; });
-    Remember(fd, Absolute(AT_FDCWD, pattern));
+    Remember(fd, Absolute(AT_FDCWD, pattern), true);
     return fd;
 }
 
@@ -258,9 +338,11 @@ FILE* fopen(const char* path, const char* mode)
 {
     static auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
     const std::string name = Absolute(AT_FDCWD, path);
-    FILE* fp = Watch("open", name, [&](bool) { return real(path, mode); }, []() -> FILE* { return nullptr; });
+    const bool writes = ModeWrites(mode);
+    FILE* fp =
+        Watch(OpenKind(writes), name, [&](bool) { return real(path, mode); }, []() -> FILE* { return nullptr; });
     if (fp)
-        Remember(fileno(fp), name);
+        Remember(fileno(fp), name, writes);
     return fp;
 }
 
@@ -272,6 +354,8 @@ FILE* fopen64(const char* path, const char* mode)
 ssize_t write(int fd, const void* data, size_t count)
 {
     static auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (count == 0)
+        return real(fd, data, count);
     return Watch("write", PathOf(fd), [&](bool shorten) { return real(fd, data, Shortened(count, shorten)); },
                  [] { return ssize_t(-1); });
 }
@@ -279,6 +363,8 @@ ssize_t write(int fd, const void* data, size_t count)
 ssize_t pwrite(int fd, const void* data, size_t count, off_t offset)
 {
     static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (count == 0)
+        return real(fd, data, count, offset);
     return Watch("write", PathOf(fd),
                  [&](bool shorten) { return real(fd, data, Shortened(count, shorten), offset); },
                  [] { return ssize_t(-1); });
@@ -292,7 +378,9 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset)
 size_t fwrite(const void* data, size_t size, size_t count, FILE* fp)
 {
     static auto real = Real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-    return Watch("write", PathOf(fileno(fp)),
+    if (size == 0 || count == 0)
+        return real(data, size, count, fp);
+    return Watch("fwrite", PathOf(fileno(fp)),
                  [&](bool shorten) { return real(data, size, Shortened(count, shorten), fp); },
                  [] { return size_t(0); });
 }
@@ -300,7 +388,9 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* fp)
 int fputs(const char* text, FILE* fp)
 {
     static auto real = Real<int (*)(const char*, FILE*)>("fputs");
-    return Watch("write", PathOf(fileno(fp)),
+    if (!*text)
+        return real(text, fp);
+    return Watch("fwrite", PathOf(fileno(fp)),
                  [&](bool shorten) {
                      if (!shorten)
                          return real(text, fp);
@@ -316,7 +406,7 @@ int fflush(FILE* fp)
     static auto real = Real<int (*)(FILE*)>("fflush");
     if (!fp)
         return real(fp);
-    return Watch("write", PathOf(fileno(fp)), [&](bool) { return real(fp); }, [] { return EOF; });
+    return Watch("flush", PathOf(fileno(fp)), [&](bool) { return real(fp); }, [] { return EOF; });
 }
 
 int fsync(int fd)
@@ -342,10 +432,10 @@ int rename(const char* from, const char* to)
 int close(int fd)
 {
     static auto real = Real<int (*)(int)>("close");
-    const std::string path = PathOf(fd);
+    const Opened opened = OpenedAs(fd);
     Forget(fd);
     // A failed close still frees the descriptor, as the kernel's does.
-    return Watch("close", path, [&](bool) { return real(fd); }, [&] {
+    return Watch(CloseKind(opened.writes), opened.path, [&](bool) { return real(fd); }, [&] {
         real(fd);
         return -1;
     });
@@ -355,11 +445,29 @@ int fclose(FILE* fp)
 {
     static auto real = Real<int (*)(FILE*)>("fclose");
     const int fd = fileno(fp);
-    const std::string path = PathOf(fd);
+    const Opened opened = OpenedAs(fd);
     Forget(fd);
-    return Watch("close", path, [&](bool) { return real(fp); }, [&] {
+    return Watch(CloseKind(opened.writes), opened.path, [&](bool) { return real(fp); }, [&] {
         real(fp);
         return EOF;
     });
+}
+
+int unlink(const char* path)
+{
+    static auto real = Real<int (*)(const char*)>("unlink");
+    return Unlink(Absolute(AT_FDCWD, path), [&] { return real(path); });
+}
+
+int unlinkat(int dirfd, const char* path, int flags)
+{
+    static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    return Unlink(Absolute(dirfd, path), [&] { return real(dirfd, path, flags); });
+}
+
+int remove(const char* path)
+{
+    static auto real = Real<int (*)(const char*)>("remove");
+    return Unlink(Absolute(AT_FDCWD, path), [&] { return real(path); });
 }
 }

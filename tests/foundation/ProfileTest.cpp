@@ -280,6 +280,36 @@ TEST_F(ProfileTest, SeveralWritesThroughOneProfile)
     EXPECT_EQ(ReadFile(), "[A]\none=uno\nthree=3\n[B]\ntwo=2\n");
 }
 
+// Held writes are read back at once but reach the file only together, in
+// one rewrite, at the commit; a profile that goes first drops them. A write
+// refused on its own does not keep the others out.
+TEST_F(ProfileTest, HeldWritesReachTheFileTogetherAtTheCommit)
+{
+    WriteFile("[S]\nK=1\n");
+    {
+        CProfile dropped(path.c_str());
+        dropped.HoldChanges();
+        EXPECT_TRUE(dropped.WriteProfile("S", "K", "lost"));
+    }
+    EXPECT_EQ(ReadFile(), "[S]\nK=1\n");
+
+    CProfile profile(path.c_str());
+    profile.HoldChanges();
+    EXPECT_TRUE(profile.WriteProfile("S", "K", "2"));
+    EXPECT_FALSE(profile.WriteProfile("S", "bad=key", "x"));
+    EXPECT_TRUE(profile.WriteProfile("T", "L", "3"));
+    CString value;
+    profile.GetProfile("S", "K", value);
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(Get("S", "K"), "1") << "another reader sees the file as it was";
+    EXPECT_EQ(FilesInDir(), 1) << "nothing beside the file until the commit";
+    EXPECT_TRUE(profile.CommitChanges());
+    EXPECT_EQ(ReadFile(), "[S]\nK=2\n[T]\nL=3\n");
+    EXPECT_TRUE(profile.WriteProfile("S", "K", "4")) << "after the commit writes go in at once";
+    EXPECT_EQ(Get("S", "K"), "4");
+    EXPECT_TRUE(profile.CommitChanges()) << "nothing held, nothing to fail";
+}
+
 TEST_F(ProfileTest, MissingFileIsCreatedOwnerOnlyAndMaskRestored)
 {
     mode_t previous = umask(022);

@@ -29,7 +29,6 @@ testing::Environment* const kStartedDocument = testing::AddGlobalTestEnvironment
 // the only one in the sandbox's fresh log directory.
 std::string ReadMiscLog()
 {
-    CLog::FlushLog();
     for (const fs::directory_entry& entry : fs::directory_iterator("/var/log/tavrine/misc"))
     {
         std::ifstream in(entry.path());

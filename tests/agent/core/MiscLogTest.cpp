@@ -153,7 +153,6 @@ TEST(MiscLogTest, TruncationInPlaceLeavesNoHoleBeforeTheNextLine)
     ClearMiscLogs();
     CLog::OpenLogfile();
     CLog::ShowInfo("before the rotation\n");
-    CLog::FlushLog();
     fs::resize_file(MiscLog(6), 0);
     CLog::ShowInfo("after\n");
     CLog::CloseLogfile();

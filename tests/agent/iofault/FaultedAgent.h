@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -51,11 +52,15 @@ inline std::vector<Call> ReadTrace()
     return calls;
 }
 
-// The next fault: the `nth` call of kind `call` ends with `result`; an
-// empty call clears it. The trace starts afresh with it.
-inline void Arm(const std::string& call, int nth = 0, const std::string& result = "ENOSPC")
+// The next fault: the `nth` call of kind `call` ends with `result`, calls
+// counted only on the files whose names start with `files` (and their
+// directory) when it is given; an empty call clears it. The trace starts
+// afresh with it.
+inline void Arm(const std::string& call, int nth = 0, const std::string& result = "ENOSPC",
+                const std::string& files = "")
 {
-    std::ofstream(kControl, std::ios::trunc) << (call.empty() ? std::string() : call + " " + std::to_string(nth) + " " + result);
+    std::ofstream(kControl, std::ios::trunc)
+        << (call.empty() ? std::string() : call + " " + std::to_string(nth) + " " + result + " " + files);
     std::ofstream(kTrace, std::ios::trunc);
 }
 
@@ -100,10 +105,20 @@ protected:
         ASSERT_TRUE(m_agent->WaitForStdout(kRunningText)) << m_agent->Stdout() << m_agent->Stderr();
     }
 
-    // What the agent printed since the last call.
-    std::string NewOutput()
+    // Stops the agent and starts it anew, its output read from its start.
+    void RestartAgent()
     {
-        m_agent->Drain(200);
+        m_agent->Signal(SIGTERM);
+        ASSERT_EQ(m_agent->WaitExit(), 0) << m_agent->Stderr();
+        m_seenOut = m_seenErr = 0;
+        StartAgent();
+    }
+
+    // What the agent printed since the last call. The agent prints what it
+    // has to say of a request before it answers, so a short wait finds it.
+    std::string NewOutput(int waitMs = 20)
+    {
+        m_agent->Drain(waitMs);
         std::string fresh = m_agent->Stdout().substr(m_seenOut) + m_agent->Stderr().substr(m_seenErr);
         m_seenOut = m_agent->Stdout().size();
         m_seenErr = m_agent->Stderr().size();

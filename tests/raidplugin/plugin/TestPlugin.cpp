@@ -15,7 +15,8 @@
 //
 // With TESTRIVER_BIG_ENTRIES=N in the environment the root also lists N
 // properties Big1 to BigN of 900 characters each, for listings longer
-// than a connection may hold unsent.
+// than a connection may hold unsent. With TESTRIVER_EVENTS, event lines
+// separated by "|" wait in MVP1 from the start, for the agent's first tick.
 #include "CRiver.h"
 #include "CRiverRef.h"
 #include "PluginExports.h"
@@ -105,6 +106,13 @@ public:
         AddMethod("RaiseEvent", 1);
         AddMethod("ReadEvent", 0xF7FFFFFF);
         AddMethod("ClearEvent", 64);
+        const char* waiting = getenv("TESTRIVER_EVENTS");
+        for (std::string rest = waiting ? waiting : ""; !rest.empty();)
+        {
+            const size_t bar = rest.find('|');
+            m_Events.push_back(rest.substr(0, bar));
+            rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+        }
     }
 
     long AddRef() override { return TestNode::AddRef(); }
