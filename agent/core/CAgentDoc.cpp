@@ -578,11 +578,13 @@ CSvrSocket* CAgentDoc::GetReadyServer(int i) const
     return key == this ? nullptr : static_cast<CSvrSocket*>(key);
 }
 
-// Waiting output goes out first, whatever else is ready. Then one kind of
-// readiness per pass: discovery, then a new connection, then the
-// connections in list order. What is not served stays readable for a later
-// pass. Only the connections of this pass can have changed what they wait
-// for; the clock tick and the notices to all look at the others.
+// Waiting output goes out first, whatever else is ready. Then, in this
+// order: one discovery request, one new connection, the ready connections
+// in list order. Every kind is served in the same pass, so that a peer
+// that keeps the discovery or the listening port readable cannot keep the
+// connections waiting. What is not served stays readable for a later pass.
+// Only the connections of this pass can have changed what they wait for;
+// the clock tick and the notices to all look at the others.
 void CAgentDoc::ReceiveData(int nReady)
 {
     if (nReady < 1)
@@ -590,10 +592,9 @@ void CAgentDoc::ReceiveData(int nReady)
     SendPendingOutput();
     if (IsReady(m_pSvrBCRetSocket))
         AcceptServerNotice();
-    else if (IsReady(m_pSvrLstnSocket))
+    if (IsReady(m_pSvrLstnSocket))
         AcceptServerCall();
-    else
-        ServeReadyConnections();
+    ServeReadyConnections();
     WatchReadyConnections();
     DeleteRemoved();
 }
