@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -58,6 +59,10 @@ int Serve(const halsend::Config& config)
 
 int main(int argc, char** argv)
 {
+    // Each of the HTTP library's threads would otherwise get an allocator
+    // arena of its own, about as much memory again as a fleet's view; they
+    // allocate little beside the loop, so all share one.
+    mallopt(M_ARENA_MAX, 1);
     std::string path = kDefaultConfig;
     for (int i = 1; i < argc; ++i)
     {
