@@ -1,10 +1,10 @@
 #include "CAgentDoc.h"
 #include "CLog.h"
 #include "CSocket.h"
+#include "DiscoverySocket.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <sys/socket.h>
@@ -39,17 +39,7 @@ double SecondsBetween(Clock::time_point a, Clock::time_point b)
 // a readable descriptor after one pass has served one.
 CSocket* ReadableDatagramSocket()
 {
-    CSocket* socket = new CSocket;
-    socket->Socket(SOCK_DGRAM);
-    EXPECT_EQ(socket->Bind(0), 0);
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    getsockname(socket->GetSd(), reinterpret_cast<sockaddr*>(&address), &length);
-    CSocket sender;
-    sender.Socket(SOCK_DGRAM);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(sender.SendTo("TAVRINE_HALSEN#", 15, "127.0.0.1", ntohs(address.sin_port), 0), 15);
-    return socket;
+    return agenttest::DiscoverySocketWith(2);
 }
 
 // The document's loop as the agent runs it: handlers installed, the plug-in

@@ -6,11 +6,11 @@
 #include "CAgentDoc.h"
 #include "CSocket.h"
 #include "CSvrSocket.h"
+#include "DiscoverySocket.h"
 #include "HalsenClient.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -20,26 +20,6 @@ namespace
 {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-const char kDiscovery[] = "TAVRINE_HALSEN#";
-
-// A datagram socket standing in for the discovery socket, with `n`
-// discovery requests waiting in it.
-CSocket* DiscoverySocketWith(int n)
-{
-    CSocket* socket = new CSocket;
-    socket->Socket(SOCK_DGRAM);
-    EXPECT_EQ(socket->Bind(0), 0);
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    getsockname(socket->GetSd(), reinterpret_cast<sockaddr*>(&address), &length);
-    CSocket sender;
-    sender.Socket(SOCK_DGRAM);
-    for (int i = 0; i < n; ++i)
-        EXPECT_EQ(sender.SendTo(kDiscovery, sizeof kDiscovery - 1, "127.0.0.1", ntohs(address.sin_port), 0),
-                  static_cast<int>(sizeof kDiscovery - 1));
-    return socket;
-}
 
 // The datagrams still waiting in a socket.
 int Waiting(CSocket* socket)
@@ -87,7 +67,7 @@ TEST_F(LoopPass, ServesADiscoveryRequestANewConnectionAndTheReadyConnections)
     ASSERT_TRUE(served.Connect("127.0.0.1", halsen::kAgentPort, error)) << error;
     g_AgentDoc.AcceptServerCall();
     ASSERT_EQ(g_AgentDoc.m_SvrList.GetCount(), 1);
-    g_AgentDoc.m_pSvrBCRetSocket = DiscoverySocketWith(3);
+    g_AgentDoc.m_pSvrBCRetSocket = agenttest::DiscoverySocketWith(3);
     ASSERT_TRUE(newcomer.Connect("127.0.0.1", halsen::kAgentPort, error)) << error;
     halsen::Packet ping;
     ping.command = halsen::kPing;
